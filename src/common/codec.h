@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one place where text becomes bytes and back. Files (settings, condition
+// files, CSV) speak CP932 so they move unchanged between this program and its
+// Windows counterpart; ODBC speaks UTF-8, which every Linux driver expects.
+namespace codec {
+
+// Characters that CP932 cannot hold become "?".
+QByteArray toCp932(QStringView text);
+QString fromCp932(QByteArrayView bytes);
+
+QByteArray toOdbc(QStringView text);
+QString fromOdbc(QByteArrayView bytes);
+
+// True when the byte opens a double-byte character in CP932.
+constexpr bool isCp932LeadByte(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// The longest prefix of at most maxBytes that does not split a double-byte character.
+QByteArray cutCp932(const QByteArray &bytes, int maxBytes);
+
+} // namespace codec

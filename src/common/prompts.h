@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+// Everything that asks the user, or ends the program, goes through this seam:
+// the program answers with real dialogs, torvel-batch with the terminal, and
+// the tests with scripted answers.
+
+enum class Answer { Ok, Yes, No, Cancel };
+
+struct FileDialogRequest {
+    QString title;
+    QList<QPair<QString, QString>> filters; // description, pattern; the first one is preselected
+    QString initialPath;
+};
+
+struct DataSourceInfo {
+    QString name;
+    QString driver;
+    bool system = false;
+};
+
+struct LoginRequest {
+    QString dataSource;    // what the user is logging in to, for the dialog's caption
+    QString driverMessage; // why the driver refused, as it said it
+    QString user;          // the user name to offer
+};
+
+struct Login {
+    QString user;
+    QString password;
+};
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    virtual void showMessage(const QString &text) = 0;
+    virtual Answer askYesNo(const QString &text) = 0;
+    virtual Answer askYesNoCancel(const QString &text) = 0;
+
+    // The chosen path, or an empty text when the user cancelled.
+    virtual QString chooseFile(const FileDialogRequest &request) = 0;
+
+    // The data source name picked, or nothing when the user cancelled.
+    virtual std::optional<QString> chooseDataSource(const QList<DataSourceInfo> &sources) = 0;
+    virtual std::optional<Login> askLogin(const LoginRequest &request) = 0;
+
+    // Shows the message and ends the process at once: no settings written, no
+    // disconnect. An implementation must not return; test doubles throw.
+    virtual void endProgram(const QString &message) = 0;
+};
+
+// Calls Prompts::endProgram and guarantees that control never comes back.
+[[noreturn]] void endProgram(Prompts &prompts, const QString &message);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The query design ("pattern"): what the designer captures and condition files keep.
+
+struct SortKeyRow {
+    QString columnName;
+    qint16 orderIndex = 0; // 0 ascending, 1 descending
+};
+
+struct ConditionRow {
+    QString columnName;
+    qint16 operatorIndex = 0; // index into design::operatorEntries()
+    QString value1;
+    QString value2;           // used by the range operator only
+    bool joinOr = false;      // joins the next row's condition to this one with Or
+};
+
+struct QueryDesign {
+    QString tableName;
+    QStringList selectedItems; // selected-item texts, in list order
+    QList<SortKeyRow> sortKeys;
+    QList<ConditionRow> conditions;
+    QString comment;
+};
+
+namespace design {
+
+inline constexpr int kConditionRows = 5;
+inline constexpr int kSortRows = 8;
+
+// The head entry of every condition and sort column list: no column.
+inline const QString kNoneEntry = QStringLiteral("（なし）");
+
+enum Operator : qint16 {
+    OpEqual = 0,
+    OpNotEqual = 1,
+    OpGreater = 2,
+    OpGreaterOrEqual = 3,
+    OpLess = 4,
+    OpLessOrEqual = 5,
+    OpRange = 6,
+    OpFuzzy = 7,
+};
+
+// The entries of every operator list, in index order.
+const QStringList &operatorEntries();
+
+// The entries of every sort order list: ascending, descending.
+const QStringList &sortOrderEntries();
+
+struct AggregateKind {
+    QString label;       // as the aggregate dialog and the selected-item text show it
+    QString sqlFunction; // what the statement builder writes
+};
+
+// Sum, count, average, maximum, minimum, in the aggregate dialog's order.
+const QList<AggregateKind> &aggregateKinds();
+
+// The SQL function of an aggregate label, or an empty text for an unknown label.
+QString sqlFunctionForLabel(const QString &label);
+
+// A selected-item text is a plain column name, or "alias:label<column>".
+struct SelectedItem {
+    bool aggregate = false;
+    QString alias;
+    QString label;
+    QString columnName;
+};
+
+// An entry is an aggregate when it holds ":" (what the statement builder and the export go by).
+bool isAggregateEntry(const QString &entry);
+
+// Splits an entry: alias before the first ":"; of the rest, the label before
+// its first "<" and the column after it without the last character.
+SelectedItem parseSelectedItem(const QString &entry);
+
+QString formatAggregateItem(const QString &alias, const QString &label, const QString &columnName);
+
+// The column an entry names as the apply and the aggregate dialog see it: the
+// entry itself, or, when it holds "<", the text after the first "<" without
+// the last character.
+QString columnNameOfEntry(const QString &entry);
+
+} // namespace design
