@@ -23,3 +23,30 @@ struct Settings {
     qint32 maxRecords = 0;  // also the design's row limit
     qint16 clearToMax = 0;
 };
+
+class SettingsFile;
+
+namespace settings_file {
+
+inline const QString kEnvironment = QStringLiteral("環境設定");
+inline const QString kLinkage = QStringLiteral("外部連携");
+
+// The converter program that is looked for beside the executable.
+inline const QString kConverterFileName = QStringLiteral("sheetconv");
+
+// Reads every key, in the file's traditional order, with its default, then
+// checks the converter program: a converter named by the file but missing is
+// reported once and disabled; the default converter, when present, is written
+// back at once.
+Settings readSettings(const SettingsFile &file, const QString &programFolder, Prompts &prompts);
+
+// What the close button's "Yes" writes. The two flags come from the designer's
+// check boxes and are stored into the settings as well.
+void writeSettingsAtExit(const SettingsFile &file, Settings &settings, bool showStatementChecked,
+                         bool writeHeaderChecked);
+
+// The decimal number at the start of a text (blanks ignored), rounded half to
+// even; 0 when there is none or when it lies outside [min, max].
+qint64 leadingNumber(const QString &text, qint64 min, qint64 max);
+
+} // namespace settings_file

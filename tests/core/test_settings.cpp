@@ -1,4 +1,188 @@
+#include "common/codec.h"
+#include "core/ini_file.h"
+#include "core/settings.h"
+#include "support/scripted_prompts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
-class Placeholder : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(Placeholder)
+
+using namespace settings_file;
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_program; // the program folder of these tests
+    QString m_ini;
+
+    void writeIni(const QString &text)
+    {
+        QFile f(m_ini);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(codec::toCp932(text));
+    }
+    QString iniText()
+    {
+        QFile f(m_ini);
+        return f.open(QIODevice::ReadOnly) ? codec::fromCp932(f.readAll()) : QString();
+    }
+    void makeConverter(const QByteArray &content)
+    {
+        QFile f(m_program + QStringLiteral("/sheetconv"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_program = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QString::fromLatin1(QTest::currentDataTag()));
+        QDir().mkpath(m_program);
+        m_ini = m_program + QStringLiteral("/torvelo.ini");
+    }
+
+    void defaultsWithoutFile()
+    {
+        ScriptedPrompts prompts;
+        const Settings s = readSettings(SettingsFile(m_ini), m_program, prompts);
+        QCOMPARE(s.connectionString, QString());
+        QCOMPARE(s.showStatement, false);
+        QCOMPARE(s.workFolder, m_program + u'/');
+        QCOMPARE(s.sheet, QStringLiteral("1"));
+        QCOMPARE(s.columnPosition, qint16(1));
+        QCOMPARE(s.rowPosition, qint16(1));
+        QCOMPARE(s.maxRecords, 0);
+        QCOMPARE(s.converterPath, QString()); // no converter beside the program
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(!QFile::exists(m_ini));
+    }
+
+    // One key at a time, its stored text, and the field it must give.
+    void readRules_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("expected");
+        const QString env = QStringLiteral("[環境設定]\r\n");
+        const QString link = QStringLiteral("[外部連携]\r\n");
+        QTest::newRow("SQL ON") << env + QStringLiteral("ＳＱＬ表示=ON") << "showStatement" << QVariant(true);
+        QTest::newRow("SQL on lower case") << env + QStringLiteral("ＳＱＬ表示=on") << "showStatement" << QVariant(false);
+        QTest::newRow("header ON") << env + QStringLiteral("ヘッダー表示=ON") << "writeHeader" << QVariant(true);
+        QTest::newRow("work folder gets slash") << env + QStringLiteral("作業フォルダ=/data") << "workFolder" << QVariant(QStringLiteral("/data/"));
+        QTest::newRow("work folder keeps slash") << env + QStringLiteral("作業フォルダ=/data/") << "workFolder" << QVariant(QStringLiteral("/data/"));
+        QTest::newRow("row limit blank-led") << env + QStringLiteral("最大件数= 65536") << "exportRowLimit" << QVariant(65536);
+        QTest::newRow("row limit not a number") << env + QStringLiteral("最大件数=12x") << "exportRowLimit" << QVariant(0);
+        QTest::newRow("column 3abc") << link + QStringLiteral("カラム位置=3abc") << "columnPosition" << QVariant(3);
+        QTest::newRow("column abc") << link + QStringLiteral("カラム位置=abc") << "columnPosition" << QVariant(0);
+        QTest::newRow("column empty is default") << link + QStringLiteral("カラム位置=") << "columnPosition" << QVariant(1);
+        QTest::newRow("column rounds") << link + QStringLiteral("カラム位置=2.6") << "columnPosition" << QVariant(3);
+        QTest::newRow("column half to even") << link + QStringLiteral("カラム位置=2.5") << "columnPosition" << QVariant(2);
+        QTest::newRow("column out of range") << link + QStringLiteral("カラム位置=40000") << "columnPosition" << QVariant(0);
+        QTest::newRow("row blanks skipped") << link + QStringLiteral("行位置= 1 2x") << "rowPosition" << QVariant(12);
+        QTest::newRow("max records 32-bit") << link + QStringLiteral("最大レコード数=100000") << "maxRecords" << QVariant(100000);
+        QTest::newRow("sheet name") << link + QStringLiteral("シート番号=売上") << "sheet" << QVariant(QStringLiteral("売上"));
+        QTest::newRow("clear") << link + QStringLiteral("クリア有無=1") << "clearToMax" << QVariant(1);
+    }
+    void readRules()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, field);
+        QFETCH(QVariant, expected);
+        writeIni(line + QStringLiteral("\r\n"));
+        ScriptedPrompts prompts;
+        const Settings s = readSettings(SettingsFile(m_ini), m_program, prompts);
+        const QHash<QString, QVariant> fields = {
+            {QStringLiteral("showStatement"), s.showStatement}, {QStringLiteral("writeHeader"), s.writeHeader},
+            {QStringLiteral("workFolder"), s.workFolder}, {QStringLiteral("exportRowLimit"), s.exportRowLimit},
+            {QStringLiteral("columnPosition"), int(s.columnPosition)}, {QStringLiteral("rowPosition"), int(s.rowPosition)},
+            {QStringLiteral("maxRecords"), s.maxRecords}, {QStringLiteral("sheet"), s.sheet},
+            {QStringLiteral("clearToMax"), int(s.clearToMax)},
+        };
+        QCOMPARE(fields.value(field), expected);
+    }
+
+    void defaultConverterIsWrittenBack()
+    {
+        makeConverter("#!/bin/sh\n");
+        ScriptedPrompts prompts;
+        const Settings s = readSettings(SettingsFile(m_ini), m_program, prompts);
+        const QString expected = m_program + QStringLiteral("/sheetconv");
+        QCOMPARE(s.converterPath, expected);
+        QCOMPARE(SettingsFile(m_ini).ReadSetting(kLinkage, QStringLiteral("Ｅｘｃｅｌ連携")), expected);
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void emptyConverterIsDisabledSilently()
+    {
+        makeConverter(QByteArray());
+        writeIni(QStringLiteral("[外部連携]\r\nＥｘｃｅｌ連携=%1/sheetconv\r\n").arg(m_program));
+        ScriptedPrompts prompts;
+        QCOMPARE(readSettings(SettingsFile(m_ini), m_program, prompts).converterPath, QString());
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void missingNamedConverterIsReportedAndNothingLinkedIsWritten()
+    {
+        writeIni(QStringLiteral("[外部連携]\r\nＥｘｃｅｌ連携=/nowhere/sheetconv\r\nＥｘｃｅｌファイル=/tmp/old.xlsx\r\n"));
+        ScriptedPrompts prompts;
+        Settings s = readSettings(SettingsFile(m_ini), m_program, prompts);
+        QCOMPARE(s.converterPath, QString());
+        QCOMPARE(prompts.messages.size(), 1);
+        const QStringList lines = prompts.messages.first().split(u'\r');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("ＳＨＥＥＴＣＯＮＶ連携情報の取得に失敗しました"));
+        QCOMPARE(lines[1], QStringLiteral("ＳＨＥＥＴＣＯＮＶ連携は無効になります。ＩＮＩファイルを確認してください"));
+        QVERIFY(lines[2].startsWith(QStringLiteral("詳細：")) && lines[2].size() > 3);
+
+        s.excelFileName = QStringLiteral("/tmp/new.xlsx");
+        writeSettingsAtExit(SettingsFile(m_ini), s, false, false);
+        QCOMPARE(SettingsFile(m_ini).ReadSetting(kLinkage, QStringLiteral("Ｅｘｃｅｌファイル")), QStringLiteral("/tmp/old.xlsx"));
+    }
+
+    void writeAtExit()
+    {
+        makeConverter("x");
+        ScriptedPrompts prompts;
+        Settings s = readSettings(SettingsFile(m_ini), m_program, prompts);
+        s.dataSourceName = QStringLiteral("売上DB");
+        s.connectionString = QStringLiteral("DSN=売上DB;UID=scott;PWD=tiger;Port=5432;");
+        s.csvFileName = QStringLiteral("/tmp/売上.csv");
+        s.sheet = QStringLiteral(" 2 ");
+        s.columnPosition = 3;
+        s.maxRecords = 500;
+        s.excelCommand = QStringLiteral(" libreoffice --calc ");
+        writeSettingsAtExit(SettingsFile(m_ini), s, true, false);
+        QVERIFY(s.showStatement);
+        QVERIFY(!s.writeHeader);
+
+        const QString expected = QStringLiteral(
+            "[外部連携]\r\nＥｘｃｅｌ連携=%1/sheetconv\r\nＥｘｃｅｌファイル=\r\nシート番号=2\r\nカラム位置=3\r\n行位置=1\r\n"
+            "最大レコード数=500\r\nクリア有無=0\r\nＥｘｃｅｌ=libreoffice --calc\r\n"
+            "[環境設定]\r\nデータソース名=売上DB\r\nＯＤＢＣ文字列=DSN=売上DB;UID=scott;Port=5432;\r\nＣＳＶファイル=/tmp/売上.csv\r\n"
+            "作業フォルダ=%1/\r\n最大件数= 0\r\nＳＱＬ表示=ON\r\nヘッダー表示=OFF\r\n").arg(m_program);
+        QCOMPARE(iniText(), expected);
+        QVERIFY(!iniText().contains(QStringLiteral("tiger")));
+    }
+
+    void leadingNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("plain") << QStringLiteral("42") << qint64(42);
+        QTest::newRow("negative") << QStringLiteral(" -7") << qint64(-7);
+        QTest::newRow("exponent") << QStringLiteral("1e3x") << qint64(1000);
+        QTest::newRow("dangling exponent") << QStringLiteral("5e") << qint64(5);
+        QTest::newRow("sign only") << QStringLiteral("-") << qint64(0);
+        QTest::newRow("full-width digits are not digits") << QStringLiteral("３") << qint64(0);
+    }
+    void leadingNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        QCOMPARE(settings_file::leadingNumber(text, -32768, 32767), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
 #include "test_settings.moc"
