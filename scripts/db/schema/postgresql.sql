@@ -1,0 +1,79 @@
+-- Test schema for the PostgreSQL backend, run by psql as the role torvel,
+-- which owns the database and so every object created here.
+\set ON_ERROR_STOP on
+SET client_encoding = 'UTF8';
+SET client_min_messages = warning;
+
+DROP SCHEMA IF EXISTS s2 CASCADE;
+DROP VIEW IF EXISTS v_types;
+DROP TABLE IF EXISTS t_types;
+DROP TABLE IF EXISTS tXtypes;
+DROP TABLE IF EXISTS 売上;
+
+CREATE TABLE t_types (
+  c_char CHAR(10),
+  c_numeric NUMERIC(10,2),
+  c_decimal DECIMAL(10,2),
+  c_integer INTEGER,
+  c_smallint SMALLINT,
+  c_float FLOAT,
+  c_real REAL,
+  c_double DOUBLE PRECISION,
+  c_date DATE,
+  c_time TIME,
+  c_timestamp TIMESTAMP,
+  c_varchar VARCHAR(50),
+  c_text TEXT,
+  c_binary BYTEA,
+  c_bool BOOLEAN
+);
+INSERT INTO t_types VALUES
+  ('abc', 12.34, 56.78, 42, 7, 1.5, 2.25, 3.125,
+   '2024-01-02', '13:14:15', '2024-01-02 13:14:15',
+   'hello', '長いテキスト long text', '\xDEADBEEF', TRUE),
+  ('日本語', -1.50, 0.05, -100000, -32768, -0.5, 0.125, 1234567.890625,
+   '1999-12-31', '23:59:59', '1999-12-31 23:59:59',
+   'カンマ,と"引用符"', '', '\x00FF', FALSE),
+  (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+   NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+
+-- Matches 't_types' as a LIKE pattern ('_' = any one character).
+-- Unquoted, so PostgreSQL stores the name folded: txtypes.
+CREATE TABLE tXtypes (
+  x_only INTEGER,
+  x_name VARCHAR(20)
+);
+INSERT INTO tXtypes VALUES (1, 'x one');
+
+CREATE VIEW v_types AS SELECT c_integer, c_varchar, c_date FROM t_types;
+
+CREATE TABLE 売上 (
+  伝票番号 INTEGER,
+  商品名 VARCHAR(100),
+  数量 INTEGER,
+  金額 NUMERIC(12,2),
+  日付 DATE,
+  備考 VARCHAR(200)
+);
+INSERT INTO 売上 VALUES
+  (1, 'りんご', 10, 1200.00, '2024-01-05', '初回'),
+  (2, 'みかん, 箱入り', 3, 4500.50, '2024-01-06', 'カンマ入り'),
+  (3, '特選"極"茶', 1, 3000.00, '2024-02-01', '引用符 "二重" と ''一重'''),
+  (4, 'ぶどう', 2, 5800.00, '2024-02-15', E'一行目\n二行目LF'),
+  (5, 'メロン', 1, 12000.00, '2024-03-01', E'一行目\r\n二行目CRLF'),
+  (6, '波ダッシュ～と丸数字①', 5, 250.00, '2024-03-10', '①②③～'),
+  (7, NULL, NULL, NULL, NULL, NULL),
+  (8, 'ABC商品', 0, 0.00, '2000-01-01', '');
+
+-- A schema off the search path: same table name with other columns, and a
+-- table that exists only there.
+CREATE SCHEMA s2;
+CREATE TABLE s2.売上 (
+  s2_col INTEGER
+);
+INSERT INTO s2.売上 VALUES (1);
+CREATE TABLE s2.only_s2 (
+  id INTEGER,
+  note VARCHAR(20)
+);
+INSERT INTO s2.only_s2 VALUES (1, 's2 だけ');

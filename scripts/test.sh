@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the test database servers on
+# loopback, runs every test, and stops the servers again.
+#   scripts/test.sh             the normal build (build/)
+#   scripts/test.sh --sanitize  the same suite under ASan + UBSan (build-asan/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+build=build
+cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = "--sanitize" ]; then
+  build=build-asan
+  cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DTORVEL_SANITIZE=ON)
+  # The ODBC drivers keep caches until the process ends; only our own leaks matter.
+  export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+
+bash scripts/setup.sh
+cmake -S . -B "$build" -G Ninja "${cmake_args[@]}" >/dev/null
+ninja -C "$build"
+
+export LC_ALL=C.UTF-8
+dbdir=$(mktemp -d /tmp/torvel-db.XXXXXX)
+cleanup() { bash scripts/db/servers.sh stop "$dbdir" || true; rm -rf "$dbdir"; }
+trap cleanup EXIT
+bash scripts/db/servers.sh start "$dbdir"
+# shellcheck disable=SC1091
+source "$dbdir/env.sh"
+
+ctest --test-dir "$build" -j2 --output-on-failure

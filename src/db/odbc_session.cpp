@@ -1,0 +1,209 @@
+#include "db/odbc_session.h"
+
+#include "common/codec.h"
+#include "common/connection_string.h"
+#include "common/prompts.h"
+#include "core/settings.h"
+#include "db/connect_rules.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace {
+
+// Large enough for any completed string seen (PostgreSQL's is about 540
+// bytes); a longer one is fetched again with the length the driver reports.
+constexpr SQLSMALLINT kCompletedBufferSize = 4096;
+
+bool succeeded(SQLRETURN rc)
+{
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+} // namespace
+
+void OdbcSession::Odbc_Open()
+{
+    if (SQLAllocEnv(envHandle.out()) != SQL_SUCCESS)
+        endProgram(m_prompts, QStringLiteral("ＯＤＢＣ領域の割り付けに失敗しました"));
+    if (SQLAllocConnect(envHandle.get(), connHandle.out()) != SQL_SUCCESS)
+        endProgram(m_prompts, QStringLiteral("ＯＤＢＣ環境の割り付けに失敗しました"));
+}
+
+short OdbcSession::driverConnect(const QByteArray &in, QByteArray &completed)
+{
+    QByteArray buffer(kCompletedBufferSize, '\0');
+    SQLSMALLINT length = 0;
+    // Never a window handle: unixODBC takes it for its own prompt plugin and crashes.
+    SQLRETURN rc = SQLDriverConnect(connHandle.get(), nullptr,
+                                    reinterpret_cast<SQLCHAR *>(const_cast<char *>(in.constData())), SQLSMALLINT(in.size()),
+                                    reinterpret_cast<SQLCHAR *>(buffer.data()), SQLSMALLINT(buffer.size()), &length,
+                                    SQL_DRIVER_NOPROMPT);
+    if (succeeded(rc) && length >= buffer.size()) {
+        // Cut short: connect again with room for the whole completed string.
+        SQLDisconnect(connHandle.get());
+        buffer = QByteArray(qMin<int>(length + 1, SHRT_MAX), '\0');
+        rc = SQLDriverConnect(connHandle.get(), nullptr,
+                              reinterpret_cast<SQLCHAR *>(const_cast<char *>(in.constData())), SQLSMALLINT(in.size()),
+                              reinterpret_cast<SQLCHAR *>(buffer.data()), SQLSMALLINT(buffer.size()), &length,
+                              SQL_DRIVER_NOPROMPT);
+    }
+    if (succeeded(rc)) {
+        const qsizetype nul = buffer.indexOf('\0');
+        completed = nul < 0 ? buffer : buffer.left(nul);
+    }
+    return rc;
+}
+
+qint16 OdbcSession::Odbc_Connect(Settings &settings)
+{
+    QString attempt = settings.connectionString;
+    auto fail = [&]() -> qint16 {
+        m_prompts.showMessage(QStringLiteral("error") + Odbc_ErrText());
+        return -1;
+    };
+
+    if (!connect_rules::namesDataSource(attempt)) {
+        // What the driver manager's selection dialog did on Windows; the string
+        // itself is never sent, since unixODBC would pick some driver for it.
+        const std::optional<QString> chosen = m_prompts.chooseDataSource(dataSources());
+        if (!chosen)
+            return fail();
+        attempt = connect_rules::withDataSource(attempt, *chosen);
+    }
+
+    for (;;) {
+        QByteArray completed;
+        const SQLRETURN rc = driverConnect(codec::toOdbc(attempt), completed);
+        if (succeeded(rc)) {
+            connected = 1;
+            settings.connectionString = connect_rules::repairCompleted(codec::fromOdbc(completed), attempt);
+            return 0;
+        }
+        if (rc != SQL_ERROR)
+            return rc == SQL_INVALID_HANDLE || rc == SQL_NO_DATA ? fail() : qint16(0);
+
+        const QList<OdbcDiagnostic> diagnostics = peekConnectionDiagnostics();
+        if (!connect_rules::isLoginFailure(diagnostics))
+            return fail();
+        LoginRequest request;
+        request.dataSource = connection_string::value(attempt, QStringLiteral("DSN")).value_or(settings.dataSourceName);
+        request.user = connection_string::value(attempt, QStringLiteral("UID")).value_or(QString());
+        for (const OdbcDiagnostic &d : diagnostics)
+            request.driverMessage += d.message;
+        const std::optional<Login> login = m_prompts.askLogin(request);
+        if (!login)
+            return fail();
+        attempt = connect_rules::withLogin(attempt, login->user, login->password);
+    }
+}
+
+QString OdbcSession::Odbc_ErrText()
+{
+    QString text = QStringLiteral("ODBCエラー:");
+    for (;;) {
+        SQLCHAR state[256] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR message[256] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLError(envHandle.get(), connHandle.get(), stmtHandle.get(), state, &native,
+                                      message, SQLSMALLINT(sizeof message), &length);
+        if (!succeeded(rc))
+            break;
+        const int bytes = qBound(0, int(length), int(sizeof message) - 1);
+        text += codec::fromOdbc(QByteArrayView(reinterpret_cast<const char *>(message), bytes));
+        if (rc != SQL_SUCCESS)
+            break; // the message did not fit; the rest of it is lost
+    }
+    return text;
+}
+
+void OdbcSession::Odbc_Disconnect()
+{
+    stmtHandle.reset();
+    SQLDisconnect(connHandle.get()); // harmless when nothing is connected
+}
+
+qint16 OdbcSession::Odbc_Restore(const QString &rememberedConnectionString, Settings &settings)
+{
+    if (connected == 1)
+        Odbc_Disconnect();
+    settings.connectionString = rememberedConnectionString;
+    if (Odbc_Connect(settings) != 0) {
+        m_prompts.showMessage(QStringLiteral("ＤＢの復旧再接続に失敗しました。") + u'\r' + QStringLiteral("処理を終了します"));
+        return -1;
+    }
+    return 0;
+}
+
+void OdbcSession::Odbc_Close()
+{
+    Odbc_Disconnect();
+    if (!envHandle)
+        return;
+    connHandle.reset();
+    envHandle.reset();
+}
+
+bool OdbcSession::allocStatement()
+{
+    return SQLAllocStmt(connHandle.get(), stmtHandle.out()) == SQL_SUCCESS;
+}
+
+short OdbcSession::closeCursor()
+{
+    return SQLFreeStmt(stmtHandle.get(), SQL_CLOSE);
+}
+
+QList<DataSourceInfo> OdbcSession::dataSources()
+{
+    QList<DataSourceInfo> sources;
+    for (const SQLUSMALLINT first : {SQLUSMALLINT(SQL_FETCH_FIRST_USER), SQLUSMALLINT(SQL_FETCH_FIRST_SYSTEM)}) {
+        SQLUSMALLINT direction = first;
+        for (;;) {
+            SQLCHAR name[SQL_MAX_DSN_LENGTH + 1] = {};
+            SQLCHAR driver[512] = {};
+            SQLSMALLINT nameLength = 0, driverLength = 0;
+            const SQLRETURN rc = SQLDataSources(envHandle.get(), direction, name, SQLSMALLINT(sizeof name), &nameLength,
+                                                driver, SQLSMALLINT(sizeof driver), &driverLength);
+            if (!succeeded(rc))
+                break;
+            direction = SQL_FETCH_NEXT;
+            DataSourceInfo info;
+            info.name = codec::fromOdbc(reinterpret_cast<const char *>(name));
+            info.driver = codec::fromOdbc(reinterpret_cast<const char *>(driver));
+            info.system = first == SQL_FETCH_FIRST_SYSTEM;
+            const bool known = std::any_of(sources.cbegin(), sources.cend(),
+                                           [&](const DataSourceInfo &s) { return s.name == info.name; });
+            if (!known)
+                sources.append(info);
+        }
+    }
+    return sources;
+}
+
+QList<OdbcDiagnostic> OdbcSession::peekConnectionDiagnostics()
+{
+    QList<OdbcDiagnostic> diagnostics;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        QByteArray message(1024, '\0');
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLGetDiagRec(SQL_HANDLE_DBC, connHandle.get(), record, state, &native,
+                                     reinterpret_cast<SQLCHAR *>(message.data()), SQLSMALLINT(message.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= message.size()) {
+            message = QByteArray(length + 1, '\0');
+            rc = SQLGetDiagRec(SQL_HANDLE_DBC, connHandle.get(), record, state, &native,
+                               reinterpret_cast<SQLCHAR *>(message.data()), SQLSMALLINT(message.size()), &length);
+        }
+        if (!succeeded(rc))
+            break;
+        diagnostics.append({codec::fromOdbc(reinterpret_cast<const char *>(state)), native,
+                            codec::fromOdbc(QByteArrayView(message.constData(), qBound(0, int(length), int(message.size()) - 1)))});
+    }
+    return diagnostics;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "db/odbc_handle.h"
+
+#include <QList>
+#include <QString>
+
+class Prompts;
+struct Settings;
+struct DataSourceInfo;
+
+// One diagnostic record as the driver reported it.
+struct OdbcDiagnostic {
+    QString state;
+    qint32 nativeCode = 0;
+    QString message;
+};
+
+// The program's one link to a database: one environment, one connection on
+// it, and the statement handle of the catalog call or query that ran last.
+class OdbcSession {
+public:
+    explicit OdbcSession(Prompts &prompts) : m_prompts(prompts) {}
+    ~OdbcSession() = default;
+
+    OdbcHandle envHandle{OdbcHandle::Kind::Environment};
+    OdbcHandle connHandle{OdbcHandle::Kind::Connection};
+    OdbcHandle stmtHandle{OdbcHandle::Kind::Statement};
+    qint16 connected = 0; // a connection has been made since start-up
+
+    // Allocates the environment and the connection; ends the program when it cannot.
+    void Odbc_Open();
+
+    // Connects with settings.connectionString, asking for a data source or a
+    // login where the string lacks one; on success the completed string
+    // replaces it. 0 connected, -1 failed or cancelled (after the "error" box).
+    qint16 Odbc_Connect(Settings &settings);
+
+    // "ODBCエラー:" followed by every pending diagnostic message; reading them
+    // consumes them.
+    QString Odbc_ErrText();
+
+    void Odbc_Disconnect();
+    qint16 Odbc_Restore(const QString &rememberedConnectionString, Settings &settings);
+    void Odbc_Close();
+
+    // SQLAllocStmt into stmtHandle (the previous statement is dropped).
+    // False when the driver refused; each caller reports that its own way.
+    bool allocStatement();
+    // SQLFreeStmt(SQL_CLOSE): the handle stays for its diagnostics. 0 on success.
+    short closeCursor();
+
+    // The data sources unixODBC knows, user ones first, each name once.
+    QList<DataSourceInfo> dataSources();
+
+    // The diagnostics pending on the connection, left in place for Odbc_ErrText.
+    QList<OdbcDiagnostic> peekConnectionDiagnostics();
+
+    Prompts &prompts() { return m_prompts; }
+
+private:
+    short driverConnect(const QByteArray &in, QByteArray &completed);
+
+    Prompts &m_prompts;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// ODBC SQL type codes as the designer classifies columns.
+namespace type_codes {
+
+enum class TypeClass { None, Text, Numeric, DateTime };
+
+// MariaDB reports its wide character types (-8, -9) and an ODBC 3 environment
+// its date/time types (91-93); they are the same types as 1, 12 and 9-11.
+qint16 normalise(qint16 code);
+
+// The label the windows show for a code; empty for codes without one.
+QString label(qint16 code);
+
+TypeClass typeClass(qint16 code);
+
+} // namespace type_codes
