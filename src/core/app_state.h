@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/query_design.h"
+#include "core/settings.h"
+#include "db/odbc_session.h"
+
+#include <QString>
+
+class Prompts;
+
+// The process-wide state: one instance, owned by main() (or by a test) and
+// passed by reference to whatever needs it.
+struct AppState {
+    explicit AppState(Prompts &prompts) : prompts(prompts), odbc(prompts) {}
+
+    Prompts &prompts;
+    QString productTitle = QStringLiteral("Torvel for ODBC");
+    Settings settings;
+    QueryDesign design;
+    OdbcSession odbc;
+    qint16 dataSourceDialogMode = 0; // 0 at start-up, 1 opened by the designer, 9 closed by its close button
+    qint16 conditionFileMode = 0;    // 0 none, 1 load (a loaded design waits to be applied), 2 save
+    qint16 cancelRequested = 0;
+    QString statementText;
+};
