@@ -105,41 +105,42 @@ TableListing Table_List(OdbcSession &session)
         // Columns are read left to right: not every driver can go back.
         if (!catalog.isEmpty()) {
             const ColumnReader::Value rowCatalog = reader.read(stmt, catalogColumn);
-            if (rowCatalog.rc == SQL_SUCCESS && !rowCatalog.isNull && rowCatalog.bytes != catalog)
+            if (rowCatalog.rc == SQL_SUCCESS && !rowCatalog.isNull && rowCatalog.bytes != QByteArrayView(catalog))
                 continue;
         }
-        ColumnReader::Value owner;
+        // Each value is taken out at once: the reader reuses its buffer.
+        TableEntry entry;
         if (listing.hasOwners == 1) {
-            owner = reader.read(stmt, ownerColumn);
+            const ColumnReader::Value owner = reader.read(stmt, ownerColumn);
             if (owner.rc != SQL_SUCCESS) {
                 prompts.showMessage(errorWithDetails(session, QStringLiteral("SQL INFO(OWNER) Get Error")));
                 break;
             }
+            if (!owner.isNull)
+                entry.owner = codec::fromOdbc(owner.bytes);
         }
-        ColumnReader::Value name, type;
+        bool isTableOrView = false;
         bool nameFailed = false;
         for (const bool readingName : {nameFirst, !nameFirst}) {
             if (readingName) {
-                name = reader.read(stmt, nameColumn);
+                const ColumnReader::Value name = reader.read(stmt, nameColumn);
                 nameFailed = name.rc != SQL_SUCCESS;
                 if (nameFailed)
                     break;
+                entry.name = codec::fromOdbc(name.bytes);
             } else {
-                type = reader.read(stmt, typeColumn);
+                const ColumnReader::Value type = reader.read(stmt, typeColumn);
                 if (type.rc != SQL_SUCCESS)
                     endProgram(prompts, errorWithDetails(session, QStringLiteral("SQL TABLE Get Error(No.5)")));
+                isTableOrView = type.bytes == QByteArrayView("TABLE") || type.bytes == QByteArrayView("VIEW");
             }
         }
         if (nameFailed) {
             prompts.showMessage(errorWithDetails(session, QStringLiteral("SQL TABLE Get Error(No.6)")));
             break;
         }
-        if (type.bytes != "TABLE" && type.bytes != "VIEW")
+        if (!isTableOrView)
             continue;
-        TableEntry entry;
-        entry.name = codec::fromOdbc(name.bytes);
-        if (listing.hasOwners == 1 && !owner.isNull)
-            entry.owner = codec::fromOdbc(owner.bytes);
         listing.tables.append(entry);
     }
     if (session.closeCursor() != SQL_SUCCESS)
@@ -173,11 +174,9 @@ ColumnListing Column_List(OdbcSession &session, const TableEntry &table, qint16 
 
     ColumnReader reader;
     while (SQLFetch(stmt) == SQL_SUCCESS) {
-        const ColumnReader::Value columnName = reader.read(stmt, 4);
-        const ColumnReader::Value dataType = reader.read(stmt, 5);
         ColumnEntry entry;
-        entry.name = codec::fromOdbc(columnName.bytes);
-        entry.typeCode = dataType.bytes.trimmed().toShort();
+        entry.name = codec::fromOdbc(reader.read(stmt, 4).bytes);
+        entry.typeCode = reader.read(stmt, 5).toByteArray().trimmed().toShort();
         listing.columns.append(entry);
     }
     if (session.closeCursor() != SQL_SUCCESS)

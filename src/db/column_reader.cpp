@@ -6,11 +6,13 @@
 ColumnReader::Value ColumnReader::read(void *statement, unsigned short column)
 {
     Value value;
+    const qsizetype room = m_buffer.size() - 1; // the driver ends each piece with a NUL
+    bool joining = false;
     for (bool first = true;; first = false) {
         SQLLEN indicator = 0;
         const SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, m_buffer.data(), SQLLEN(m_buffer.size()), &indicator);
         if (rc == SQL_NO_DATA && !first)
-            return value; // every piece has been read
+            break; // every piece has been read
         if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
             value.rc = rc;
             return value;
@@ -19,14 +21,22 @@ ColumnReader::Value ColumnReader::read(void *statement, unsigned short column)
             value.isNull = true;
             return value;
         }
-        const qsizetype room = m_buffer.size() - 1; // the driver ends each piece with a NUL
         const bool truncated = rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > room);
-        if (!truncated) {
-            value.bytes.append(m_buffer.constData(), qBound<qsizetype>(0, qsizetype(indicator), room));
+        const qsizetype length = truncated ? room : qBound<qsizetype>(0, qsizetype(indicator), room);
+        if (!truncated && !joining) {
+            value.bytes = QByteArrayView(m_buffer.constData(), length);
             return value;
         }
-        value.bytes.append(m_buffer.constData(), room);
-        if (indicator != SQL_NO_TOTAL && m_buffer.size() < (1 << 20))
-            value.bytes.reserve(value.bytes.size() + indicator - room);
+        if (!joining) {
+            m_joined.resize(0);
+            if (indicator != SQL_NO_TOTAL && indicator < (qsizetype(1) << 30))
+                m_joined.reserve(qsizetype(indicator));
+            joining = true;
+        }
+        m_joined.append(m_buffer.constData(), length);
+        if (!truncated)
+            break;
     }
+    value.bytes = QByteArrayView(m_joined);
+    return value;
 }

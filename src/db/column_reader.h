@@ -1,21 +1,24 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 // Reads one column of the current row as text (SQL_C_CHAR), whole: the value
 // is fetched piece by piece until the driver has no more, and the bytes are
 // joined before anyone decodes them, since a piece may end inside a UTF-8
-// character.
+// character. The common one-piece value costs no allocation.
 class ColumnReader {
 public:
     struct Value {
         short rc = 0;      // SQL_SUCCESS when the whole value was read, else the failing call's code
         bool isNull = false;
-        QByteArray bytes;  // without the terminating NUL
+        QByteArrayView bytes; // valid until the next read; no terminating NUL
+        QByteArray toByteArray() const { return bytes.toByteArray(); }
     };
 
     Value read(void *statement, unsigned short column);
 
 private:
     QByteArray m_buffer = QByteArray(4096, '\0');
+    QByteArray m_joined;
 };

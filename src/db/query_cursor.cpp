@@ -1,0 +1,42 @@
+#include "db/query_cursor.h"
+
+#include "common/codec.h"
+#include "db/odbc_session.h"
+
+#include <sql.h>
+
+short QueryCursor::execute(const QString &statement)
+{
+    QByteArray bytes = codec::toOdbc(statement);
+    return SQLExecDirect(m_session.stmtHandle.get(), reinterpret_cast<SQLCHAR *>(bytes.data()), SQLINTEGER(bytes.size()));
+}
+
+short QueryCursor::columnCount(short &count)
+{
+    SQLSMALLINT n = 0;
+    const SQLRETURN rc = SQLNumResultCols(m_session.stmtHandle.get(), &n);
+    count = n;
+    return rc;
+}
+
+short QueryCursor::columnName(unsigned short column, QString &name)
+{
+    QByteArray buffer(1024, '\0');
+    SQLSMALLINT length = 0, dataType = 0, scale = 0, nullable = 0;
+    SQLULEN size = 0;
+    const SQLRETURN rc = SQLDescribeCol(m_session.stmtHandle.get(), column, reinterpret_cast<SQLCHAR *>(buffer.data()),
+                                        SQLSMALLINT(buffer.size()), &length, &dataType, &size, &scale, &nullable);
+    const qsizetype nul = buffer.indexOf('\0');
+    name = codec::fromOdbc(QByteArrayView(buffer.constData(), nul < 0 ? buffer.size() : nul));
+    return rc;
+}
+
+short QueryCursor::fetch()
+{
+    return SQLFetch(m_session.stmtHandle.get());
+}
+
+ColumnReader::Value QueryCursor::read(unsigned short column)
+{
+    return m_reader.read(m_session.stmtHandle.get(), column);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "db/column_reader.h"
+
+#include <QString>
+#include <QStringList>
+
+class OdbcSession;
+
+// A statement run on the session's statement handle, read row by row.
+class QueryCursor {
+public:
+    // Return codes of the driver, as the callers compare them.
+    enum : short { Success = 0, SuccessWithInfo = 1, NoData = 100, Error = -1 };
+
+    explicit QueryCursor(OdbcSession &session) : m_session(session) {}
+
+    // SQLExecDirect on the session's current statement handle.
+    short execute(const QString &statement);
+    short columnCount(short &count);
+    // The result column's name as the driver describes it.
+    short columnName(unsigned short column, QString &name);
+    short fetch();
+    ColumnReader::Value read(unsigned short column);
+
+private:
+    OdbcSession &m_session;
+    ColumnReader m_reader;
+};
