@@ -2,43 +2,141 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
+
+#include <vector>
 
 namespace codec {
 namespace {
 
 constexpr const char *kCp932 = "windows-31j";
 
-QByteArray encodeCharByChar(QStringView text)
+// CP932 as Windows has it, in two lookup tables. ICU's "windows-31j" supplies
+// the double-byte and katakana mappings, but it swaps the control codes 0x1A,
+// 0x1C and 0x7F, which Windows passes through: ASCII is taken as it is.
+struct Tables {
+    std::vector<quint16> encode;  // BMP character -> CP932 code (0: none)
+    std::vector<char16_t> decode; // CP932 code (one byte, or lead << 8 | trail) -> character (0: none)
+};
+
+Tables buildTables()
 {
-    // ICU substitutes its own code (0xFCFC) for an unmappable character; the
-    // files we share with the Windows program carry "?" there instead.
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
-        QStringEncoder encoder(kCp932); // its error flag never clears
-        const QByteArray piece = encoder.encode(text.mid(i, len));
-        out += encoder.hasError() || piece.isEmpty() ? QByteArray("?") : piece;
-        i += len;
+    Tables t{std::vector<quint16>(0x10000, 0), std::vector<char16_t>(0x10000, 0)};
+    QList<int> codes;
+    QByteArray candidates;
+    for (int b = 0xA1; b <= 0xDF; ++b) {
+        codes << b;
+        candidates.append(char(b)).append('\n');
     }
-    return out;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!isCp932LeadByte(static_cast<unsigned char>(lead)))
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            codes << (lead << 8 | trail);
+            candidates.append(char(lead)).append(char(trail)).append('\n');
+        }
+    }
+    // Every candidate is one unit to the decoder (trail bytes are all in
+    // range), so the pieces line up with the codes.
+    QStringDecoder decoder(kCp932);
+    const QStringList pieces = QString(decoder.decode(candidates)).split(u'\n');
+    QString characters;
+    for (qsizetype i = 0; i < codes.size() && i < pieces.size(); ++i) {
+        const QString &piece = pieces[i];
+        if (piece.size() != 1 || piece[0] == QChar(0xFFFD) || piece[0] == QChar(0x1A))
+            continue;
+        t.decode[codes[i]] = piece[0].unicode();
+        characters.append(piece[0]);
+    }
+    // Where CP932 holds a character twice, the encoder's choice decides.
+    const QByteArray encoded = QStringEncoder(kCp932).encode(characters);
+    qsizetype at = 0;
+    for (const QChar c : characters) {
+        if (at >= encoded.size())
+            break;
+        const auto lead = static_cast<unsigned char>(encoded[at]);
+        if (isCp932LeadByte(lead) && at + 1 < encoded.size()) {
+            t.encode[c.unicode()] = quint16(lead << 8 | static_cast<unsigned char>(encoded[at + 1]));
+            at += 2;
+        } else {
+            t.encode[c.unicode()] = lead;
+            at += 1;
+        }
+    }
+    for (char16_t c = 0; c < 0x80; ++c) {
+        t.encode[c] = c;
+        t.decode[c] = c;
+    }
+    return t;
+}
+
+const Tables &tables()
+{
+    static const Tables t = buildTables();
+    return t;
+}
+
+void appendCode(quint16 code, QByteArray &out)
+{
+    if (code == 0 && !out.isNull())
+        out.append('?');
+    else if (code > 0xFF)
+        out.append(char(code >> 8)).append(char(code & 0xFF));
+    else
+        out.append(char(code));
 }
 
 } // namespace
 
 QByteArray toCp932(QStringView text)
 {
-    QStringEncoder encoder(kCp932);
-    QByteArray bytes = encoder.encode(text);
-    if (!encoder.hasError())
-        return bytes;
-    return encodeCharByChar(text);
+    const std::vector<quint16> &encode = tables().encode;
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out.append('?'); // nothing outside the BMP is in CP932
+            ++i;
+            continue;
+        }
+        if (c == 0)
+            out.append('\0');
+        else if (const quint16 code = encode[c])
+            appendCode(code, out);
+        else
+            out.append('?');
+    }
+    return out;
 }
 
 QString fromCp932(QByteArrayView bytes)
 {
-    QStringDecoder decoder(kCp932);
-    return decoder.decode(bytes);
+    const std::vector<char16_t> &decode = tables().decode;
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out.append(QChar(char16_t(b)));
+            continue;
+        }
+        char16_t c = 0;
+        if (isCp932LeadByte(b)) {
+            // A lead byte without a trail byte stands alone; what follows is read on its own.
+            const auto trail = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+            if (trail >= 0x40 && trail != 0x7F && trail <= 0xFC) {
+                c = decode[b << 8 | trail];
+                ++i;
+            }
+        } else {
+            c = decode[b];
+        }
+        out.append(c ? QChar(c) : QChar(u'?'));
+    }
+    return out;
 }
 
 QByteArray toOdbc(QStringView text)
@@ -49,6 +147,59 @@ QByteArray toOdbc(QStringView text)
 QString fromOdbc(QByteArrayView bytes)
 {
     return QString::fromUtf8(bytes);
+}
+
+void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *end = p + utf8.size();
+    const auto *asciiEnd = p;
+    while (asciiEnd < end && *asciiEnd < 0x80)
+        ++asciiEnd;
+    out.append(reinterpret_cast<const char *>(p), asciiEnd - p);
+    p = asciiEnd;
+    if (p == end)
+        return;
+    const std::vector<quint16> &encode = tables().encode;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            out.append(char(b));
+            ++p;
+            continue;
+        }
+        int extra = 0;
+        char32_t cp = 0;
+        if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07;
+            extra = 3;
+        } else {
+            out.append('?');
+            ++p;
+            continue;
+        }
+        int taken = 1;
+        while (taken <= extra && p + taken < end && (p[taken] & 0xC0) == 0x80) {
+            cp = (cp << 6) | (p[taken] & 0x3F);
+            ++taken;
+        }
+        p += taken;
+        if (taken <= extra) {
+            out.append('?'); // a sequence cut short
+            continue;
+        }
+        const quint16 code = cp < 0x10000 ? encode[cp] : 0;
+        if (code == 0)
+            out.append('?');
+        else
+            appendCode(code, out);
+    }
 }
 
 QByteArray cutCp932(const QByteArray &bytes, int maxBytes)

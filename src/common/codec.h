@@ -21,6 +21,11 @@ constexpr bool isCp932LeadByte(unsigned char byte)
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+// Appends UTF-8 text as CP932 ("?" for what CP932 cannot hold, and for
+// broken UTF-8). This is the export's per-value path: a table lookup per
+// character, no intermediate QString.
+void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out);
+
 // The longest prefix of at most maxBytes that does not split a double-byte character.
 QByteArray cutCp932(const QByteArray &bytes, int maxBytes);
 

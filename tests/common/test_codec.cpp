@@ -17,6 +17,8 @@ private Q_SLOTS:
         QTest::newRow("half-width kana") << QStringLiteral("ｱ") << QByteArray("\xb1");
         QTest::newRow("unmappable latin") << QStringLiteral("aéb") << QByteArray("a?b");
         QTest::newRow("unmappable emoji") << QStringLiteral("x\U0001F600y") << QByteArray("x?y");
+        // Windows passes the control codes through; ICU's table would swap these.
+        QTest::newRow("controls") << QString::fromLatin1("\x1a\x1c\x7f") << QByteArray("\x1a\x1c\x7f");
     }
     void cp932()
     {
@@ -25,6 +27,25 @@ private Q_SLOTS:
         QCOMPARE(codec::toCp932(text), bytes);
         if (!bytes.contains('?'))
             QCOMPARE(codec::fromCp932(bytes), text);
+    }
+
+    // The export's fast path must give the bytes the general encoder gives.
+    void fastPathAgreesWithEncoder()
+    {
+        QString all;
+        for (char32_t c = 0x20; c < 0x10000; ++c) {
+            if (c < 0xD800 || c > 0xDFFF)
+                all.append(QChar(char16_t(c)));
+        }
+        all += QStringLiteral("\U0001F600");
+        QByteArray fast;
+        codec::appendUtf8AsCp932(all.toUtf8(), fast);
+        QCOMPARE(fast, codec::toCp932(all));
+        QByteArray broken;
+        codec::appendUtf8AsCp932(QByteArray("a\xff\xe3\x81" "b\xe3"), broken);
+        QCOMPARE(broken, QByteArray("a??b?"));
+        QCOMPARE(codec::fromCp932(QByteArray("\x82")), QStringLiteral("?")); // a lead byte at the end
+        QCOMPARE(codec::fromCp932(QByteArray("\x82\r\n")), QStringLiteral("?\r\n")); // and before a line end
     }
 
     void utf8RoundTrip()
