@@ -1,0 +1,68 @@
+#include "designer/create_csv.h"
+
+#include "core/app_state.h"
+#include "db/identifiers.h"
+#include "designer/designer_model.h"
+#include "export/csv_export.h"
+#include "export/run_seams.h"
+#include "sql/check_design.h"
+#include "sql/statement_builder.h"
+
+namespace {
+
+// The export yields to window events, where the user could start another run.
+class RunGuard {
+public:
+    explicit RunGuard(bool &running) : m_running(running), m_acquired(!running) { m_running = true; }
+    ~RunGuard()
+    {
+        if (m_acquired)
+            m_running = false;
+    }
+    bool acquired() const { return m_acquired; }
+
+private:
+    bool &m_running;
+    bool m_acquired;
+};
+
+} // namespace
+
+RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &options)
+{
+    RunOutcome outcome;
+    RunGuard guard(d.runInProgress);
+    if (!guard.acquired())
+        return outcome;
+
+    const CheckResult check = CheckDesign(d);
+    if (check.result != 0) {
+        outcome.focus = check.focus;
+        return outcome;
+    }
+    AppState &app = d.app();
+    app.settings.showStatement = d.chkSql;
+    app.settings.writeHeader = d.chkHeader;
+    outcome.statement = buildStatement(d, IdentifierRules::of(app.odbc), options.today);
+    if (options.onlyBuild) {
+        outcome.result = 0;
+        return outcome;
+    }
+    if (app.settings.showStatement) {
+        app.statementText = outcome.statement;
+        app.cancelRequested = 0;
+        seams.statementView.showModal();
+        if (app.cancelRequested == 1)
+            return outcome;
+    }
+
+    ExportRequest request;
+    request.statement = outcome.statement;
+    request.fileName = d.txtName;
+    request.items = d.lstSelected;
+    request.writeHeader = app.settings.writeHeader;
+    request.rowLimit = app.settings.exportRowLimit;
+    request.encoding = options.encoding;
+    outcome.result = runExport(app, seams, request);
+    return outcome;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "export/csv_format.h"
+
+#include <QDate>
+#include <QString>
+
+class DesignerModel;
+struct RunSeams;
+
+struct RunOutcome {
+    qint16 result = -1;  // 0 rows written, 9 cancelled, -1 anything else
+    QString focus;       // the control to correct when the check failed
+    QString statement;   // what was built, when it got that far
+};
+
+struct RunOptions {
+    QDate today = QDate::currentDate();
+    csv_format::Encoding encoding = csv_format::Encoding::Cp932;
+    bool onlyBuild = false; // stop once the statement is built (torvel-batch --sql)
+};
+
+// The designer's run: check the input, build the statement, show it when
+// asked, execute it and write the CSV file. A second run while one is in
+// progress is refused.
+RunOutcome CreateCsv(DesignerModel &designer, RunSeams &seams, const RunOptions &options = {});

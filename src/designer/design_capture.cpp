@@ -1,0 +1,109 @@
+#include "designer/design_capture.h"
+
+#include "core/app_state.h"
+#include "designer/designer_model.h"
+
+namespace {
+
+// The digits at the start of a text, as a number; none gives 0.
+qint32 leadingDigits(const QString &text)
+{
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < '0' || c.unicode() > '9')
+            break;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > std::numeric_limits<qint32>::max())
+            return 0;
+    }
+    return qint32(value);
+}
+
+int indexOfText(const EntryList &entries, const QString &text)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].text == text)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void Ptn_Save(DesignerModel &d)
+{
+    AppState &app = d.app();
+    QueryDesign &design = app.design;
+    design.tableName = d.cmbTableIndex >= 0 && d.cmbTableIndex < d.tables.size() ? d.tables[d.cmbTableIndex].name : QString();
+    design.selectedItems.clear();
+    for (const ListEntry &entry : std::as_const(d.lstSelected))
+        design.selectedItems << entry.text;
+    design.sortKeys.clear();
+    for (const SortRowState &row : d.sorts) {
+        if (row.cmbKitem.hasColumn())
+            design.sortKeys.append({row.cmbKitem.currentText(), qint16(row.cmbKptn.currentIndex)});
+    }
+    design.conditions.clear();
+    for (const ConditionRowState &row : d.conditions) {
+        if (!row.cmbSitem.hasColumn())
+            continue;
+        design.conditions.append({row.cmbSitem.currentText(), qint16(row.cmbPtn.currentIndex), row.txtKey1, row.txtKey2, !row.optAnd});
+    }
+    app.settings.showStatement = d.chkSql;
+    app.settings.writeHeader = d.chkHeader;
+    app.settings.maxRecords = d.optMaxDo ? leadingDigits(d.txtMax) : 0;
+}
+
+void PTN_SET(DesignerModel &d)
+{
+    AppState &app = d.app();
+    const QueryDesign &design = app.design;
+    int tableIndex = -1;
+    for (int i = 0; i < d.tables.size(); ++i) {
+        if (d.tables[i].name == design.tableName) {
+            tableIndex = i;
+            break;
+        }
+    }
+    if (tableIndex < 0)
+        return;
+    d.pickTable(tableIndex);
+    d.lstSelected.clear();
+
+    for (const QString &item : design.selectedItems) {
+        const QString column = design::columnNameOfEntry(item);
+        for (int i = d.lstSel.size() - 1; i >= 0; --i) {
+            if (d.lstSel[i].text != column)
+                continue;
+            d.lstSelected.append({item, d.lstSel[i].typeCode, false});
+            d.lstSel.removeAt(i);
+            break;
+        }
+    }
+    for (int r = 0; r < design.sortKeys.size() && r < DesignerModel::kSortRows; ++r) {
+        const int index = indexOfText(d.sorts[r].cmbKitem.entries, design.sortKeys[r].columnName);
+        if (index < 0)
+            continue;
+        d.selectSortColumn(r, index);
+        d.selectSortOrder(r, design.sortKeys[r].orderIndex);
+    }
+    for (int r = 0; r < design.conditions.size() && r < DesignerModel::kConditionRows; ++r) {
+        const ConditionRow &condition = design.conditions[r];
+        const int index = indexOfText(d.conditions[r].cmbSitem.entries, condition.columnName);
+        if (index < 0)
+            continue;
+        d.selectConditionColumn(r, index);
+        d.selectOperator(r, condition.operatorIndex);
+        d.conditions[r].txtKey1 = condition.value1;
+        d.conditions[r].txtKey2 = condition.value2;
+        d.selectJoin(r, !condition.joinOr);
+    }
+    d.chkSql = app.settings.showStatement;
+    d.chkHeader = app.settings.writeHeader;
+    if (app.settings.maxRecords != 0) {
+        d.selectRowLimit(true);
+        d.txtMax = QString::number(app.settings.maxRecords);
+    } else {
+        d.selectRowLimit(false);
+    }
+}

@@ -1,0 +1,190 @@
+#include "export/csv_export.h"
+
+#include "common/codec.h"
+#include "common/prompts.h"
+#include "core/app_state.h"
+#include "core/query_design.h"
+#include "db/query_cursor.h"
+#include "export/run_seams.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr qsizetype kFlushAt = 256 * 1024;
+
+enum class QuoteDecision { NotAsked, Replace, Keep };
+
+// Switches the screen saver off for as long as it lives, on every way out.
+class ScreenSaverOff {
+public:
+    explicit ScreenSaverOff(ScreenSaver &saver) : m_saver(saver) { m_saver.setActive(false); }
+    ~ScreenSaverOff() { m_saver.setActive(true); }
+    ScreenSaverOff(const ScreenSaverOff &) = delete;
+    ScreenSaverOff &operator=(const ScreenSaverOff &) = delete;
+
+private:
+    ScreenSaver &m_saver;
+};
+
+// The CSV file, written in large blocks; a failed write is remembered and
+// reported once.
+class CsvFile {
+public:
+    explicit CsvFile(const QString &name) : m_file(name) {}
+    bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered); }
+    QByteArray &buffer() { return m_buffer; }
+    void lineDone()
+    {
+        m_buffer.append("\r\n", 2);
+        if (m_buffer.size() >= kFlushAt)
+            flush();
+    }
+    bool flush()
+    {
+        if (!m_failed && !m_buffer.isEmpty() && m_file.write(m_buffer) != m_buffer.size())
+            m_failed = true;
+        m_buffer.resize(0);
+        return !m_failed;
+    }
+    bool close()
+    {
+        flush();
+        m_file.close();
+        return !m_failed;
+    }
+    bool failed() const { return m_failed; }
+    QString errorString() const { return m_file.errorString(); }
+
+private:
+    QFile m_file;
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
+
+QString quoteQuestion(QByteArrayView value)
+{
+    return QStringLiteral("データ中に[\"]が含まれています。") + u'\r' + QStringLiteral("［’］に置き換えますか？") + u'\r'
+           + codec::fromOdbc(value);
+}
+
+} // namespace
+
+qint16 runExport(AppState &app, RunSeams &seams, const ExportRequest &request)
+{
+    OdbcSession &session = app.odbc;
+    Prompts &prompts = app.prompts;
+    auto withDetails = [&session](const QString &message) { return message + u'\r' + session.Odbc_ErrText(); };
+
+    if (!session.allocStatement()) {
+        prompts.showMessage(withDetails(QStringLiteral("SQL TABLE Get Memory Error(No.1)")));
+        return -1;
+    }
+    QueryCursor cursor(session);
+    if (cursor.execute(request.statement) != QueryCursor::Success) {
+        prompts.showMessage(withDetails(QStringLiteral("SQL 起動エラー(No.2)")));
+        session.closeCursor();
+        return -1;
+    }
+
+    seams.progress.show();
+    seams.progress.setCount(0);
+    seams.events.yield();
+    app.cancelRequested = 0;
+
+    CsvFile file(request.fileName);
+    if (!file.open()) {
+        seams.progress.unload();
+        session.closeCursor(); // a driver with one active statement would refuse the next run
+        prompts.showMessage(QStringLiteral("出力（ＣＳＶ）ファイルが開けませんでした"));
+        return -1;
+    }
+
+    qint32 rowCount = 0;
+    bool fetchFailed = false;
+    {
+        ScreenSaverOff screenSaverOff(seams.screenSaver);
+        QByteArray &line = file.buffer();
+        line.append(csv_format::preamble(request.encoding));
+
+        if (request.writeHeader) {
+            short columns = 0;
+            if (cursor.columnCount(columns) != QueryCursor::Success)
+                endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.3)"));
+            for (short column = 1; column <= columns; ++column) {
+                QString name;
+                if (cursor.columnName(column, name) != QueryCursor::Success)
+                    endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.4)"));
+                if (column > 1)
+                    line.append(',');
+                csv_format::appendField(line, codec::toOdbc(name), false, request.encoding);
+            }
+            file.lineDone();
+        }
+
+        // What each position writes, worked out once rather than per row.
+        QList<bool> quotedClass;
+        for (const ListEntry &item : request.items)
+            quotedClass << (!design::isAggregateEntry(item.text) && csv_format::Type_Cnvt(item.typeCode) == 1);
+
+        QuoteDecision decision = QuoteDecision::NotAsked;
+        QByteArray replaced;
+        for (;;) {
+            seams.events.yield();
+            const short rc = cursor.fetch();
+            if (rc == QueryCursor::Error) {
+                // The server went away in the middle: the rows so far stay, and the user is told.
+                prompts.showMessage(withDetails(QStringLiteral("Unable to obtain Data.")));
+                fetchFailed = true;
+                break;
+            }
+            if ((rc != QueryCursor::Success && rc != QueryCursor::SuccessWithInfo) || app.cancelRequested == 1)
+                break;
+            for (int k = 0; k < quotedClass.size(); ++k) {
+                const ColumnReader::Value value = cursor.read(static_cast<unsigned short>(k + 1));
+                if (value.rc != QueryCursor::Success)
+                    endProgram(prompts, withDetails(QStringLiteral("Unable to obtain Data.")));
+                QByteArrayView bytes = value.bytes;
+                if (quotedClass[k] && bytes.contains('"')) {
+                    if (decision == QuoteDecision::NotAsked) {
+                        seams.progress.hide();
+                        decision = prompts.askYesNo(quoteQuestion(bytes)) == Answer::Yes ? QuoteDecision::Replace : QuoteDecision::Keep;
+                        seams.progress.show();
+                    }
+                    if (decision == QuoteDecision::Replace) {
+                        replaced = bytes.toByteArray().replace('"', '\'');
+                        bytes = replaced;
+                    }
+                }
+                csv_format::appendField(line, bytes, quotedClass[k], request.encoding);
+                if (k + 1 < quotedClass.size())
+                    line.append(',');
+            }
+            file.lineDone();
+            if (file.failed())
+                break;
+            ++rowCount;
+            seams.progress.setCount(rowCount);
+            seams.events.yield();
+            if (request.rowLimit != 0 && rowCount >= request.rowLimit)
+                break;
+        }
+        file.close();
+        seams.progress.unload();
+    }
+
+    if (session.closeCursor() != QueryCursor::Success)
+        endProgram(prompts, QStringLiteral("ODBC free Error(No.7)"));
+    if (file.failed()) {
+        prompts.showMessage(QStringLiteral("出力（ＣＳＶ）ファイルへの書き込みに失敗しました") + u'\r' + file.errorString());
+        return -1;
+    }
+    if (fetchFailed)
+        return -1;
+    if (app.cancelRequested == 1)
+        return 9;
+    if (rowCount > 0)
+        return 0;
+    prompts.showMessage(QStringLiteral("該当データが１件も存在しません"));
+    return -1;
+}

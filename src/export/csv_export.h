@@ -1,0 +1,23 @@
+#pragma once
+
+#include "designer/list_entry.h"
+#include "export/csv_format.h"
+
+#include <QString>
+
+struct AppState;
+struct RunSeams;
+
+struct ExportRequest {
+    QString statement;
+    QString fileName;
+    EntryList items;        // the output items with their type codes, in output order
+    bool writeHeader = true;
+    qint32 rowLimit = 0;    // 0: every row
+    csv_format::Encoding encoding = csv_format::Encoding::Cp932;
+};
+
+// Runs the statement on the session and writes its rows into the CSV file.
+// 0 rows written, 9 cancelled (the rows so far stay), -1 anything else, with
+// its message shown.
+qint16 runExport(AppState &app, RunSeams &seams, const ExportRequest &request);

@@ -1,0 +1,103 @@
+#include "sql/check_design.h"
+
+#include "core/app_state.h"
+#include "core/query_design.h"
+#include "db/type_codes.h"
+#include "designer/designer_model.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool enclosedIn(const QString &value, QChar c)
+{
+    return !value.isEmpty() && value.front() == c && value.back() == c;
+}
+
+bool isNullWord(const QString &value)
+{
+    return value.toUpper() == QLatin1String("NULL");
+}
+
+bool isNumber(const QString &value)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    return number.match(value).hasMatch();
+}
+
+QString indexed(const char *name, int row)
+{
+    return QString::fromLatin1(name) + QString::number(row);
+}
+
+} // namespace
+
+CheckResult CheckDesign(DesignerModel &d)
+{
+    d.lblMsg.clear();
+    auto fail = [&d](const char16_t *message, QString focus) {
+        d.lblMsg = QString::fromUtf16(message);
+        return CheckResult{-1, std::move(focus)};
+    };
+
+    if (d.lstSelected.isEmpty())
+        return fail(u"選択項目は最低１項目選んでください", QStringLiteral("lstSelected"));
+
+    for (int row = 0; row < DesignerModel::kConditionRows; ++row) {
+        const ConditionRowState &r = d.conditions[row];
+        if (!r.cmbSitem.hasColumn())
+            continue;
+        const QString first = r.txtKey1.trimmed();
+        if (first.isEmpty())
+            return fail(u"検索条件を入力してください", indexed("txtKey1", row));
+        QString second;
+        if (r.txtKey2Enabled) {
+            second = r.txtKey2.trimmed();
+            if (second.isEmpty())
+                return fail(u"検索条件を入力してください", indexed("txtKey2", row));
+        }
+        const type_codes::TypeClass typeClass = type_codes::typeClass(r.cmbSitem.currentTypeCode());
+        if (r.cmbPtn.currentIndex == design::OpFuzzy) {
+            if (typeClass != type_codes::TypeClass::Text)
+                return fail(u"曖昧検索はテキスト以外にはできません", indexed("cmbPtn", row));
+            static const QRegularExpression wildcard(QStringLiteral("[%_*?]"));
+            if (!first.contains(wildcard))
+                return fail(u"曖昧検索には'％(＊）'か'＿（？）'の記号が必要です", indexed("cmbPtn", row));
+        }
+        switch (typeClass) {
+        case type_codes::TypeClass::Text:
+            if (!enclosedIn(first, u'\'') && !isNullWord(first))
+                return fail(u"テキストデータは’で括ってください", indexed("txtKey1", row));
+            if (!second.isEmpty() && !enclosedIn(second, u'\''))
+                return fail(u"テキストデータは’で括ってください", indexed("txtKey2", row));
+            break;
+        case type_codes::TypeClass::Numeric:
+            if (!isNumber(first) && !isNullWord(first))
+                return fail(u"数字を入力してください", indexed("txtKey1", row));
+            if (!second.isEmpty() && !isNumber(second))
+                return fail(u"数字を入力してください", indexed("txtKey2", row));
+            break;
+        case type_codes::TypeClass::DateTime:
+            if (!enclosedIn(first, u'#') && !enclosedIn(first, u'\'') && !isNullWord(first))
+                return fail(u"日付データは’または＃で括ってください", indexed("txtKey1", row));
+            if (!second.isEmpty() && !enclosedIn(second, u'#') && !enclosedIn(second, u'\''))
+                return fail(u"日付データは’または＃で括ってください", indexed("txtKey2", row));
+            break;
+        case type_codes::TypeClass::None:
+            break;
+        }
+    }
+
+    Settings &settings = d.app().settings;
+    if (!d.optMaxDo) {
+        settings.exportRowLimit = 0; // "行わない" means no limit, whatever an earlier run used
+        return {};
+    }
+    // The box may hold line breaks; anything but a whole number is no limit the user could mean.
+    bool ok = false;
+    const qint32 limit = d.txtMax.trimmed().toInt(&ok);
+    if (!ok || limit < 0)
+        return fail(u"最大取得件数をセットしてください", QStringLiteral("txtMax"));
+    settings.exportRowLimit = limit;
+    return {};
+}

@@ -1,0 +1,99 @@
+#include "sql/statement_builder.h"
+
+#include "core/query_design.h"
+#include "db/identifiers.h"
+#include "designer/designer_model.h"
+#include "sql/date_parameter.h"
+
+namespace {
+
+QString conditionText(const QString &column, int operatorIndex, const QString &typed1, const QString &typed2, const QDate &today)
+{
+    QString value = typed1;
+    if (operatorIndex != design::OpFuzzy)
+        ExpandDateParameter(value, today);
+    const bool nullWord = value.toUpper() == QLatin1String("NULL");
+    switch (operatorIndex) {
+    case design::OpEqual:
+        return column + (nullWord ? QStringLiteral(" IS ") : QStringLiteral(" = ")) + value;
+    case design::OpNotEqual:
+        return column + (nullWord ? QStringLiteral(" IS NOT ") : QStringLiteral(" <> ")) + value;
+    case design::OpGreater:
+        return column + QStringLiteral(" > ") + value;
+    case design::OpGreaterOrEqual:
+        return column + QStringLiteral(" >= ") + value;
+    case design::OpLess:
+        return column + QStringLiteral(" < ") + value;
+    case design::OpLessOrEqual:
+        return column + QStringLiteral(" <= ") + value;
+    case design::OpRange: {
+        QString second = typed2;
+        ExpandDateParameter(second, today);
+        return column + QStringLiteral(" BETWEEN ") + value + QStringLiteral(" AND ") + second;
+    }
+    case design::OpFuzzy:
+        return column + QStringLiteral(" LIKE ") + QString(typed1).replace(u'*', u'%').replace(u'?', u'_');
+    default:
+        return column;
+    }
+}
+
+} // namespace
+
+QString buildStatement(const DesignerModel &d, const IdentifierRules &names, const QDate &today)
+{
+    const bool aggregateMode = std::any_of(d.lstSelected.cbegin(), d.lstSelected.cend(),
+                                           [](const ListEntry &e) { return design::isAggregateEntry(e.text); });
+    QString sql = QStringLiteral("SELECT ");
+    for (int i = 0; i < d.lstSelected.size(); ++i) {
+        const QString &entry = d.lstSelected[i].text;
+        if (aggregateMode && design::isAggregateEntry(entry)) {
+            const design::SelectedItem item = design::parseSelectedItem(entry);
+            const QString function = design::sqlFunctionForLabel(item.label);
+            if (!function.isEmpty())
+                sql += function + u'(' + names.quoted(item.columnName) + QStringLiteral(") AS ") + item.alias;
+        } else {
+            sql += names.quoted(entry.trimmed());
+        }
+        sql += i + 1 < d.lstSelected.size() ? u',' : u' ';
+    }
+    sql += QStringLiteral(" FROM ") + names.tableReference(d.tableOwner, d.tableName);
+
+    bool first = true;
+    for (int row = 0; row < DesignerModel::kConditionRows; ++row) {
+        const ConditionRowState &r = d.conditions[row];
+        if (!r.cmbSitem.hasColumn())
+            continue;
+        if (first)
+            sql += QStringLiteral(" WHERE ");
+        else
+            sql += d.conditions[row - 1].optAnd ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+        first = false;
+        sql += conditionText(names.quoted(r.cmbSitem.currentText().trimmed()), r.cmbPtn.currentIndex, r.txtKey1, r.txtKey2, today);
+    }
+
+    if (aggregateMode) {
+        bool firstGroup = true;
+        for (const ListEntry &e : d.lstSelected) {
+            if (design::isAggregateEntry(e.text))
+                continue;
+            sql += firstGroup ? QStringLiteral(" GROUP BY ") : QStringLiteral(",");
+            firstGroup = false;
+            sql += names.quoted(e.text.trimmed());
+        }
+    }
+
+    bool firstSort = true;
+    for (const SortRowState &r : d.sorts) {
+        if (!r.cmbKitem.hasColumn())
+            continue;
+        if (firstSort)
+            sql += QStringLiteral(" ORDER BY ");
+        firstSort = false;
+        sql += names.quoted(r.cmbKitem.currentText().trimmed());
+        sql += r.cmbKptn.currentIndex == 1 ? QStringLiteral(" DESC,") : QStringLiteral(" ASC,");
+    }
+    if (sql.endsWith(u','))
+        sql.chop(1);
+    return sql;
+}

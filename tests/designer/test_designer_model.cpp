@@ -1,0 +1,265 @@
+#include "designer/design_capture.h"
+#include "designer/designer_model.h"
+#include "support/connected_app.h"
+
+#include <QTest>
+
+namespace {
+
+int indexOf(const EntryList &entries, const QString &text)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].text == text)
+            return i;
+    }
+    return -1;
+}
+
+QStringList texts(const EntryList &entries)
+{
+    QStringList out;
+    for (const ListEntry &e : entries)
+        out << e.text;
+    return out;
+}
+
+std::optional<Backend> sqlite()
+{
+    for (const Backend &b : testBackends()) {
+        if (b.name == QLatin1String("sqlite"))
+            return b;
+    }
+    return std::nullopt;
+}
+
+// The designer on the SQLite test database with t_types picked.
+struct Fixture {
+    ConnectedApp db;
+    DesignerModel d{db.app};
+    explicit Fixture(const Backend &backend) : db(backend)
+    {
+        d.Table_Refresh();
+        for (int i = 0; i < d.tables.size(); ++i) {
+            if (d.tables[i].name == QLatin1String("t_types"))
+                d.pickTable(i);
+        }
+    }
+    int column(int row, const char *name) const { return indexOf(d.conditions[row].cmbSitem.entries, QString::fromLatin1(name)); }
+};
+
+} // namespace
+
+#define REQUIRE_SQLITE()                                                                                               \
+    const std::optional<Backend> backend = sqlite();                                                                   \
+    if (!backend)                                                                                                      \
+        QSKIP(qPrintable(noBackendsMessage()));
+
+class TestDesignerModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void refreshLeavesEveryRowDisabled()
+    {
+        REQUIRE_SQLITE();
+        ConnectedApp db(*backend);
+        db.app.settings.csvFileName = QStringLiteral("/tmp/out.csv");
+        DesignerModel d(db.app);
+        d.conditions[2].txtKey1 = QStringLiteral("'kept'");
+        d.Table_Refresh();
+        QCOMPARE(d.txtName, QStringLiteral("/tmp/out.csv"));
+        QVERIFY(!d.tables.isEmpty());
+        QCOMPARE(d.cmbTableIndex, -1);
+        for (int i = 0; i < DesignerModel::kConditionRows; ++i) {
+            const ConditionRowState &r = d.conditions[i];
+            QVERIFY(!r.cmbPtn.enabled && !r.txtKey1Enabled && !r.txtKey2Enabled && !r.detail1Enabled && !r.detail2Enabled);
+            QCOMPARE(r.cmbPtn.currentIndex, 0);
+            QVERIFY(r.lblType.isEmpty());
+            if (i < 4)
+                QVERIFY(!r.frameEnabled);
+        }
+        for (const SortRowState &r : d.sorts)
+            QVERIFY(!r.cmbKptn.enabled && r.cmbKptn.currentIndex == 0);
+        QVERIFY(!d.txtMaxEnabled);
+        QCOMPARE(d.conditions[2].txtKey1, QStringLiteral("'kept'"));
+    }
+
+    void rowReactions()
+    {
+        REQUIRE_SQLITE();
+        Fixture f(*backend);
+        DesignerModel &d = f.d;
+        QCOMPARE(d.lstSel.size(), 15);
+        QCOMPARE(d.conditions[0].cmbSitem.entries.first().text, QStringLiteral("（なし）"));
+
+        // Range: both boxes and both buttons follow the column.
+        d.selectConditionColumn(0, f.column(0, "c_integer"));
+        d.selectOperator(0, 6);
+        QVERIFY(d.conditions[0].txtKey2Enabled && d.conditions[0].detail2Enabled);
+        QCOMPARE(d.conditions[0].lblType, QStringLiteral("数値(LONG)型"));
+        d.selectConditionColumn(0, 0);
+        QVERIFY(!d.conditions[0].txtKey1Enabled && !d.conditions[0].txtKey2Enabled);
+        QVERIFY(!d.conditions[0].detail1Enabled && !d.conditions[0].detail2Enabled);
+        d.selectConditionColumn(0, f.column(0, "c_integer"));
+        QVERIFY(d.conditions[0].txtKey2Enabled && d.conditions[0].detail2Enabled);
+
+        // And/Or frames follow events: a row with a column enables the frame above.
+        d.selectConditionColumn(1, f.column(1, "c_varchar"));
+        d.selectConditionColumn(2, f.column(2, "c_date"));
+        QVERIFY(d.conditions[0].frameEnabled && d.conditions[1].frameEnabled);
+        d.selectConditionColumn(1, -1); // Delete key
+        QVERIFY(!d.conditions[1].frameEnabled);
+        QVERIFY(d.conditions[0].frameEnabled);
+        QCOMPARE(d.conditions[1].cmbSitem.currentIndex, -1);
+
+        // A code without a label leaves the label as it was.
+        d.selectConditionColumn(2, f.column(2, "c_text"));
+        QCOMPARE(d.conditions[2].lblType, QStringLiteral("日付型"));
+
+        // Sort rows, and the Delete key.
+        d.selectSortColumn(3, 2);
+        QVERIFY(d.sorts[3].cmbKptn.enabled);
+        d.selectSortOrder(3, 1);
+        d.selectSortColumn(3, -1);
+        QVERIFY(!d.sorts[3].cmbKptn.enabled);
+        QCOMPARE(d.sorts[3].cmbKptn.currentIndex, 1);
+
+        // Another table keeps typed values and operators.
+        d.conditions[0].txtKey1 = QStringLiteral("5");
+        d.pickTable(d.cmbTableIndex);
+        QCOMPARE(d.conditions[0].cmbPtn.currentIndex, 6);
+        QCOMPARE(d.conditions[0].txtKey1, QStringLiteral("5"));
+        QVERIFY(!d.conditions[0].txtKey1Enabled);
+    }
+
+    void movesAndReorder()
+    {
+        REQUIRE_SQLITE();
+        Fixture f(*backend);
+        DesignerModel &d = f.d;
+        d.lblMsg = QStringLiteral("old");
+        d.lstSel[1].selected = true;
+        d.lstSel[3].selected = true;
+        d.moveSelected();
+        QCOMPARE(texts(d.lstSelected), QStringList({"c_numeric", "c_integer"}));
+        QVERIFY(d.lblMsg.isEmpty());
+        QCOMPARE(d.lstSelected[1].typeCode, qint16(4));
+        d.moveAll();
+        QVERIFY(d.lstSel.isEmpty());
+        QCOMPARE(d.lstSelected.size(), 15);
+        d.lstSelected[0].text = QStringLiteral("式1:合計<c_numeric>");
+
+        // Reorder: several selected is refused, the first cannot go up.
+        d.lstSelected[0].selected = true;
+        d.lstSelected[1].selected = true;
+        d.moveUp();
+        QCOMPARE(f.db.prompts.messages, QStringList({"複数選択の場合は位置の入れ替えはできません"}));
+        d.lstSelected[1].selected = false;
+        d.moveUp();
+        QCOMPARE(d.lstSelected[0].text, QStringLiteral("式1:合計<c_numeric>"));
+        d.moveDown();
+        QCOMPARE(d.lstSelected[1].text, QStringLiteral("式1:合計<c_numeric>"));
+        QCOMPARE(d.lstSelectedCurrent, 1);
+        QCOMPARE(f.db.prompts.messages.size(), 1);
+
+        d.returnAll();
+        QVERIFY(d.lstSelected.isEmpty());
+        QCOMPARE(d.lstSel.at(1).text, QStringLiteral("c_numeric")); // the aggregate comes back as its column
+        QCOMPARE(d.lstSel.at(0).text, QStringLiteral("c_integer"));
+    }
+
+    void enterTargets_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("txtName") << "txtName" << "cmbTable";
+        QTest::newRow("cmbTable") << "cmbTable" << "lstSel";
+        QTest::newRow("lstSel") << "lstSel" << "lstSelected";
+        QTest::newRow("lstSelected") << "lstSelected" << "cmbSitem0";
+        QTest::newRow("row with column") << "cmbSitem0" << "cmbPtn0";
+        QTest::newRow("row without column") << "cmbSitem1" << "cmbSitem2";
+        QTest::newRow("last row without column") << "cmbSitem4" << "cmbKitem0";
+        QTest::newRow("operator") << "cmbPtn0" << "txtKey10";
+        QTest::newRow("range first box") << "txtKey10" << "txtKey20";
+        QTest::newRow("second box to frame") << "txtKey20" << "optAnd0";
+        QTest::newRow("first box, frame off") << "txtKey12" << "txtKey12";
+        QTest::newRow("frame enabled by the row below") << "txtKey11" << "optAnd1";
+        QTest::newRow("row 4 first box") << "txtKey14" << "txtKey14";
+        QTest::newRow("sort with column") << "cmbKitem0" << "cmbKptn0";
+        QTest::newRow("sort without") << "cmbKitem1" << "cmbKitem2";
+        QTest::newRow("last sort without") << "cmbKitem7" << "cmdSql";
+        QTest::newRow("txtMax") << "txtMax" << "cmdExe";
+    }
+    void enterTargets()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, target);
+        REQUIRE_SQLITE();
+        Fixture f(*backend);
+        f.d.selectConditionColumn(0, 1);
+        f.d.selectOperator(0, 6);
+        f.d.selectConditionColumn(1, 1); // enables the frame of row 0
+        f.d.selectConditionColumn(1, 0);
+        f.d.selectConditionColumn(2, 1); // enables the frame of row 1 again
+        f.d.selectSortColumn(0, 1);
+        QCOMPARE(f.d.enterTarget(control), target);
+    }
+
+    void captureAndApply()
+    {
+        REQUIRE_SQLITE();
+        Fixture f(*backend);
+        DesignerModel &d = f.d;
+        d.moveAll();
+        d.lstSelected[2].text = QStringLiteral("式1:合計<c_decimal>");
+        d.lstSelected[3].text = QStringLiteral("a<b:合計<c_integer>"); // its column is read after the alias's "<"
+        d.selectConditionColumn(1, f.column(1, "c_varchar"));
+        d.selectOperator(1, 7);
+        d.conditions[1].txtKey1 = QStringLiteral("'a*'");
+        d.selectJoin(1, false);
+        d.selectConditionColumn(3, f.column(3, "c_date"));
+        d.selectOperator(3, 6);
+        d.conditions[3].txtKey1 = QStringLiteral("'%%TODAY-7D%%'");
+        d.conditions[3].txtKey2 = QStringLiteral("'%%TODAY%%'");
+        d.selectSortColumn(5, 4);
+        d.selectSortOrder(5, 1);
+        d.chkSql = false;
+        d.selectRowLimit(true);
+        d.txtMax = QStringLiteral("500\n");
+        Ptn_Save(d);
+
+        const QueryDesign &design = f.db.app.design;
+        QCOMPARE(design.tableName, QStringLiteral("t_types"));
+        QCOMPARE(design.conditions.size(), 2);
+        QCOMPARE(design.conditions[0].joinOr, true);
+        QCOMPARE(design.sortKeys.size(), 1);
+        QCOMPARE(f.db.app.settings.maxRecords, 500);
+        QCOMPARE(f.db.app.settings.showStatement, false);
+
+        DesignerModel fresh(f.db.app);
+        fresh.Table_Refresh();
+        PTN_SET(fresh);
+        QCOMPARE(fresh.lstSelected.size(), 14); // the entry with "<" in its alias is dropped
+        QCOMPARE(fresh.lstSelected[2].text, QStringLiteral("式1:合計<c_decimal>"));
+        QCOMPARE(fresh.lstSelected[2].typeCode, d.lstSelected[2].typeCode);
+        QCOMPARE(indexOf(fresh.lstSel, QStringLiteral("c_decimal")), -1);
+        QCOMPARE(fresh.conditions[0].cmbSitem.currentText(), QStringLiteral("c_varchar"));
+        QCOMPARE(fresh.conditions[0].cmbPtn.currentIndex, 7);
+        QVERIFY(!fresh.conditions[0].optAnd);
+        QCOMPARE(fresh.conditions[1].cmbSitem.currentText(), QStringLiteral("c_date"));
+        QVERIFY(fresh.conditions[1].txtKey2Enabled);
+        QCOMPARE(fresh.conditions[1].txtKey2, QStringLiteral("'%%TODAY%%'"));
+        QCOMPARE(fresh.sorts[0].cmbKptn.currentIndex, 1);
+        QVERIFY(fresh.optMaxDo && fresh.txtMaxEnabled);
+        QCOMPARE(fresh.txtMax, QStringLiteral("500"));
+        QCOMPARE(fresh.chkSql, false);
+
+        // A design whose table is gone changes nothing, not even the options.
+        f.db.app.design.tableName = QStringLiteral("no_such_table");
+        f.db.app.settings.maxRecords = 0;
+        PTN_SET(fresh);
+        QVERIFY(fresh.optMaxDo);
+        QCOMPARE(fresh.lstSelected.size(), 14);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesignerModel)
+#include "test_designer_model.moc"

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/app_state.h"
+#include "export/run_seams.h"
+#include "support/backends.h"
+#include "support/scripted_prompts.h"
+
+#include <QStringList>
+
+// An AppState with scripted prompts, connected to one test backend.
+struct ConnectedApp {
+    ScriptedPrompts prompts;
+    AppState app{prompts};
+
+    explicit ConnectedApp(const Backend &backend);
+};
+
+// The windows of a run as a test sees them: what was shown, and a cancel
+// that the "user" presses once the given row count is on the counter.
+class RecordingSeams : public ProgressView, public EventPump, public ScreenSaver, public StatementView {
+public:
+    explicit RecordingSeams(AppState &app) : m_app(app) {}
+
+    QStringList calls;            // "show", "hide", "unload", "saver off", "saver on", "statement"
+    qint32 lastCount = -1;
+    qint32 cancelAtCount = -1;    // press cancel when the counter shows this
+    bool cancelInStatementView = false;
+    QString statementShown;
+
+    RunSeams seams() { return RunSeams{*this, *this, *this, *this}; }
+
+    void show() override { calls << QStringLiteral("show"); }
+    void hide() override { calls << QStringLiteral("hide"); }
+    void setCount(qint32 rows) override { lastCount = rows; }
+    void unload() override { calls << QStringLiteral("unload"); }
+    void yield() override
+    {
+        if (cancelAtCount >= 0 && lastCount >= cancelAtCount)
+            m_app.cancelRequested = 1;
+    }
+    void setActive(bool active) override { calls << (active ? QStringLiteral("saver on") : QStringLiteral("saver off")); }
+    void showModal() override
+    {
+        calls << QStringLiteral("statement");
+        statementShown = m_app.statementText;
+        if (cancelInStatementView)
+            m_app.cancelRequested = 1;
+    }
+
+private:
+    AppState &m_app;
+};
