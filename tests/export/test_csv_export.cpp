@@ -1,0 +1,207 @@
+#include "common/codec.h"
+#include "export/csv_export.h"
+#include "support/connected_app.h"
+#include "support/csv_reader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kSalesColumns = QStringLiteral("伝票番号,商品名,金額,日付,備考");
+const QString kSalesQuery = QStringLiteral("SELECT 伝票番号,商品名,金額,日付,備考  FROM 売上 ORDER BY 伝票番号 ASC");
+
+EntryList salesItems()
+{
+    return {{QStringLiteral("伝票番号"), 4, false}, {QStringLiteral("商品名"), 12, false}, {QStringLiteral("金額"), 2, false},
+            {QStringLiteral("日付"), 9, false}, {QStringLiteral("備考"), 12, false}};
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Run {
+    ConnectedApp db;
+    RecordingSeams seams{db.app};
+    QTemporaryDir dir;
+    ExportRequest request;
+
+    explicit Run(const Backend &backend) : db(backend)
+    {
+        request.statement = kSalesQuery;
+        request.fileName = dir.filePath(QStringLiteral("out.csv"));
+        request.items = salesItems();
+    }
+    qint16 go()
+    {
+        RunSeams s = seams.seams();
+        return runExport(db.app, s, request);
+    }
+    QByteArray bytes() const { return readFile(request.fileName); }
+    QList<QStringList> rows() const { return readCsv(codec::fromCp932(bytes())); }
+};
+
+} // namespace
+
+class TestCsvExport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The file reads back as the values: Japanese text, commas, quotes,
+    // line breaks and NULLs; the quote question comes once.
+    void valuesReadBack_data() { addBackendRows(); }
+    void valuesReadBack()
+    {
+        QFETCH(Backend, backend);
+        Run run(backend);
+        run.db.prompts.answers.enqueue(Answer::No);
+        QCOMPARE(run.go(), qint16(0));
+        const QList<QStringList> rows = run.rows();
+        QCOMPARE(rows.size(), 9);
+        QCOMPARE(rows[0].join(u','), kSalesColumns);
+        QCOMPARE(rows[2][1], QStringLiteral("みかん, 箱入り"));
+        QCOMPARE(rows[3][1], QStringLiteral("特選\"極\"茶"));
+        QCOMPARE(rows[3][4], QStringLiteral("引用符 \"二重\" と '一重'"));
+        QCOMPARE(rows[4][4], QStringLiteral("一行目\n二行目LF"));
+        QCOMPARE(rows[5][4], QStringLiteral("一行目\r\n二行目CRLF"));
+        QCOMPARE(rows[6][1], QStringLiteral("波ダッシュ～と丸数字①"));
+        QCOMPARE(rows[7], QStringList({"7", "", "", "", ""}));
+        QVERIFY(rows[1][3].startsWith(QStringLiteral("2024-01-05")));
+
+        QCOMPARE(run.db.prompts.messages.size(), 1);
+        QCOMPARE(run.db.prompts.messages[0], QStringLiteral("データ中に[\"]が含まれています。\r［’］に置き換えますか？\r特選\"極\"茶"));
+        QCOMPARE(run.seams.lastCount, 8);
+        QCOMPARE(run.seams.calls, QStringList({"show", "saver off", "hide", "show", "unload", "saver on"}));
+
+        // Numbers bare, text and dates quoted, NULL text as "", in CP932 with CR LF.
+        const QByteArray bytes = run.bytes();
+        QVERIFY(bytes.startsWith(codec::toCp932(kSalesColumns) + "\r\n1,\"" + codec::toCp932(u"りんご") + "\",1200"));
+        QVERIFY(bytes.contains("\r\n7,\"\",,\"\",\"\"\r\n"));
+        QVERIFY(bytes.endsWith("\r\n"));
+    }
+
+    void replacedQuotes_data() { addBackendRows(); }
+    void replacedQuotes()
+    {
+        QFETCH(Backend, backend);
+        Run run(backend);
+        run.db.prompts.answers.enqueue(Answer::Yes);
+        run.request.writeHeader = false;
+        QCOMPARE(run.go(), qint16(0));
+        const QList<QStringList> rows = run.rows();
+        QCOMPARE(rows.size(), 8);
+        QCOMPARE(rows[2][1], QStringLiteral("特選'極'茶"));
+        QCOMPARE(rows[2][4], QStringLiteral("引用符 '二重' と '一重'")); // replaced without asking again
+        QCOMPARE(run.db.prompts.messages.size(), 1);
+    }
+
+    void limitsAndEndings_data() { addBackendRows(); }
+    void limitsAndEndings()
+    {
+        QFETCH(Backend, backend);
+        {
+            Run run(backend);
+            run.request.statement = QStringLiteral("SELECT 伝票番号  FROM 売上 ORDER BY 伝票番号 ASC");
+            run.request.items = {{QStringLiteral("伝票番号"), 4, false}};
+            run.request.rowLimit = 2;
+            QCOMPARE(run.go(), qint16(0));
+            QCOMPARE(run.bytes(), codec::toCp932(u"伝票番号") + "\r\n1\r\n2\r\n");
+        }
+        {
+            Run run(backend);
+            run.request.statement = QStringLiteral("SELECT 伝票番号  FROM 売上 WHERE 伝票番号 > 100");
+            run.request.items = {{QStringLiteral("伝票番号"), 4, false}};
+            QCOMPARE(run.go(), qint16(-1));
+            QCOMPARE(run.db.prompts.messages, QStringList({"該当データが１件も存在しません"}));
+            QCOMPARE(run.bytes(), codec::toCp932(u"伝票番号") + "\r\n");
+        }
+        {
+            // Cancel once three rows are on the counter: those three stay.
+            Run run(backend);
+            run.db.prompts.answers.enqueue(Answer::No);
+            run.request.writeHeader = false;
+            run.seams.cancelAtCount = 3;
+            QCOMPARE(run.go(), qint16(9));
+            QCOMPARE(run.rows().size(), 3);
+            QVERIFY(run.seams.calls.endsWith(QStringLiteral("saver on")));
+        }
+        {
+            // An aggregate over a text column is written bare; UTF-8 with a BOM when asked.
+            Run run(backend);
+            run.request.statement = QStringLiteral("SELECT MAX(商品名) AS 最大  FROM 売上 WHERE 伝票番号 = 1");
+            run.request.items = {{QStringLiteral("最大:最大値<商品名>"), 12, false}};
+            run.request.encoding = csv_format::Encoding::Utf8Bom;
+            QCOMPARE(run.go(), qint16(0));
+            QCOMPARE(run.bytes(), QByteArray("\xEF\xBB\xBF") + QStringLiteral("最大\r\nりんご\r\n").toUtf8());
+        }
+    }
+
+    void failures_data() { addBackendRows(); }
+    void failures()
+    {
+        QFETCH(Backend, backend);
+        Run run(backend);
+        run.request.statement = QStringLiteral("SELEC 伝票番号 FROM 売上");
+        QCOMPARE(run.go(), qint16(-1));
+        QCOMPARE(run.db.prompts.messages.size(), 1);
+        QVERIFY2(run.db.prompts.messages[0].startsWith(QStringLiteral("SQL 起動エラー(No.2)\rODBCエラー:")), qPrintable(run.db.prompts.messages[0]));
+        QVERIFY(run.db.prompts.messages[0].size() > 25);
+        QVERIFY(!QFile::exists(run.request.fileName));
+
+        // A file that cannot be opened; the cursor is closed all the same, so the next run works.
+        run.db.prompts.messages.clear();
+        run.request.statement = kSalesQuery;
+        const QString good = run.request.fileName;
+        run.request.fileName = run.dir.filePath(QStringLiteral("missing/out.csv"));
+        QCOMPARE(run.go(), qint16(-1));
+        QCOMPARE(run.db.prompts.messages, QStringList({"出力（ＣＳＶ）ファイルが開けませんでした"}));
+        QVERIFY(run.seams.calls.endsWith(QStringLiteral("unload")));
+        run.request.fileName = good;
+        run.db.prompts.answers.enqueue(Answer::No);
+        QCOMPARE(run.go(), qint16(0));
+    }
+
+    // Values far beyond any fixed buffer, under names that must be quoted.
+    void longValues_data() { addBackendRows(); }
+    void longValues()
+    {
+        QFETCH(Backend, backend);
+        Run run(backend);
+        const QString quote = backend.name == QLatin1String("mariadb") ? QStringLiteral("`") : QStringLiteral("\"");
+        run.request.statement = QStringLiteral("SELECT 番号,%1Long Text%1  FROM %1長い 値%1 ORDER BY 番号 ASC").arg(quote);
+        run.request.items = {{QStringLiteral("番号"), 4, false}, {QStringLiteral("Long Text"), -1, false}};
+        run.request.encoding = csv_format::Encoding::Utf8;
+        QCOMPARE(run.go(), qint16(0));
+        const QList<QStringList> rows = readCsv(QString::fromUtf8(run.bytes()));
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[1][1], u'x' + QString(100, QChar(u'あ')));
+        QCOMPARE(rows[2][1].size(), 1 + 349525);
+        QCOMPARE(rows[2][1].toUtf8().size(), 1 + 349525 * 3);
+        QVERIFY(rows[2][1].endsWith(QStringLiteral("ああ")));
+        QCOMPARE(rows[3][1], QString());
+    }
+
+    void fetchFailureKeepsRowsWritten()
+    {
+        const QList<Backend> backends = testBackends();
+        const auto pg = std::find_if(backends.cbegin(), backends.cend(), [](const Backend &b) { return b.name == QLatin1String("postgresql"); });
+        if (pg == backends.cend())
+            QSKIP(qPrintable(noBackendsMessage()));
+        // psqlODBC fetches 1000 rows at a time here: the error surfaces in the middle.
+        Run run(*pg);
+        run.request.statement = QStringLiteral("SELECT 10 / (2500 - n) AS q FROM generate_series(1, 3000) AS n");
+        run.request.items = {{QStringLiteral("q"), 4, false}};
+        run.request.writeHeader = false;
+        QCOMPARE(run.go(), qint16(-1));
+        QCOMPARE(run.db.prompts.messages.size(), 1);
+        QVERIFY2(run.db.prompts.messages[0].startsWith(QStringLiteral("Unable to obtain Data.\rODBCエラー:")), qPrintable(run.db.prompts.messages[0]));
+        const int lines = run.bytes().count("\r\n");
+        QVERIFY2(lines >= 1000 && lines < 2500, qPrintable(QString::number(lines)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvExport)
+#include "test_csv_export.moc"

@@ -1,0 +1,234 @@
+#include "db/identifiers.h"
+#include "designer/designer_model.h"
+#include "sql/check_design.h"
+#include "sql/statement_builder.h"
+#include "support/scripted_prompts.h"
+#include "core/app_state.h"
+
+#include <QTest>
+
+namespace {
+
+// A designer filled by hand, as the user would leave it: no database needed
+// to check what is built from it.
+struct Designer {
+    ScriptedPrompts prompts;
+    AppState app{prompts};
+    DesignerModel d{app};
+
+    Designer(const QStringList &columns, const QList<qint16> &codes)
+    {
+        EntryList entries{{QStringLiteral("（なし）"), 0, false}};
+        for (int i = 0; i < columns.size(); ++i)
+            entries.append({columns[i], codes.value(i), false});
+        for (ConditionRowState &row : d.conditions)
+            row.cmbSitem.entries = entries;
+        for (SortRowState &row : d.sorts)
+            row.cmbKitem.entries = entries;
+        d.tableName = QStringLiteral("SALES");
+    }
+    int index(const QString &column) const
+    {
+        const EntryList &entries = d.conditions[0].cmbSitem.entries;
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries[i].text == column)
+                return i;
+        }
+        return -1;
+    }
+    void select(const QStringList &items)
+    {
+        for (const QString &item : items)
+            d.lstSelected.append({item, 0, false});
+    }
+    void condition(int row, const QString &column, int op, const QString &v1, const QString &v2 = {}, bool joinAnd = true)
+    {
+        d.selectConditionColumn(row, index(column));
+        d.selectOperator(row, op);
+        d.conditions[row].txtKey1 = v1;
+        d.conditions[row].txtKey2 = v2;
+        d.selectJoin(row, joinAnd);
+    }
+    void sort(int row, const QString &column, int order)
+    {
+        d.selectSortColumn(row, index(column));
+        d.selectSortOrder(row, order);
+    }
+};
+
+const QStringList kColumns = {"CODE", "NAME", "PRICE", "DAY", "MEMO", "Mixed Case"};
+const QList<qint16> kCodes = {4, 12, 3, 9, -1, 12};
+const QDate kToday(2000, 8, 15);
+
+} // namespace
+
+class TestStatement : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void exampleStatement()
+    {
+        Designer t(kColumns, kCodes);
+        t.select({"CODE", "NAME", "売上:合計<PRICE>"});
+        t.condition(0, "CODE", 3, "100");
+        t.condition(1, "NAME", 7, "'A*'");
+        t.sort(0, "CODE", 0);
+        QCOMPARE(buildStatement(t.d, IdentifierRules(), kToday),
+                 QStringLiteral("SELECT CODE,NAME,SUM(PRICE) AS 売上  FROM SALES WHERE CODE >= 100 AND NAME LIKE 'A%' GROUP BY CODE,NAME ORDER BY CODE ASC"));
+    }
+
+    void statements_data()
+    {
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "SELECT CODE  FROM SALES";
+        QTest::newRow("trimmed items") << "SELECT CODE,NAME,AVG(PRICE) AS x  FROM SALES GROUP BY CODE,NAME";
+        QTest::newRow("null words") << "SELECT CODE  FROM SALES WHERE CODE IS null OR NAME IS NOT NULL AND PRICE > NULL";
+        QTest::newRow("fuzzy keeps parameters") << "SELECT CODE  FROM SALES WHERE NAME LIKE '%a%b_%%TODAY%%'";
+        QTest::newRow("range expands both") << "SELECT CODE  FROM SALES WHERE DAY BETWEEN '2000/08/08' AND '2000/08/15'";
+        QTest::newRow("rows 2 and 3") << "SELECT CODE  FROM SALES WHERE CODE <> 1 OR PRICE <= 2";
+        QTest::newRow("gap takes the row above") << "SELECT CODE  FROM SALES WHERE CODE = 1 OR PRICE < 2";
+        QTest::newRow("only aggregates") << "SELECT COUNT(CODE) AS n,MAX(NAME) AS m  FROM SALES ORDER BY NAME DESC,PRICE ASC";
+        QTest::newRow("quoted names") << "SELECT \"Mixed Case\",CODE  FROM \"my schema\".SALES WHERE \"Mixed Case\" = 'x' ORDER BY \"Mixed Case\" ASC";
+    }
+    void statements()
+    {
+        QFETCH(QString, expected);
+        Designer t(kColumns, kCodes);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        IdentifierRules names;
+        if (tag == QLatin1String("plain")) {
+            t.select({"CODE"});
+        } else if (tag == QLatin1String("trimmed items")) {
+            t.select({" CODE ", "NAME ", "x:平均<PRICE>"});
+        } else if (tag == QLatin1String("null words")) {
+            t.select({"CODE"});
+            t.condition(0, "CODE", 0, "null", {}, false);
+            t.condition(1, "NAME", 1, "NULL");
+            t.condition(2, "PRICE", 2, "NULL");
+        } else if (tag == QLatin1String("fuzzy keeps parameters")) {
+            t.select({"CODE"});
+            t.condition(0, "NAME", 7, "'%a*b?%%TODAY%%'");
+        } else if (tag == QLatin1String("range expands both")) {
+            t.select({"CODE"});
+            t.condition(0, "DAY", 6, "'%%TODAY-7D%%'", "'%%TODAY%%'");
+        } else if (tag == QLatin1String("rows 2 and 3")) {
+            t.select({"CODE"});
+            t.condition(2, "CODE", 1, "1", {}, false);
+            t.condition(3, "PRICE", 5, "2");
+        } else if (tag == QLatin1String("gap takes the row above")) {
+            t.select({"CODE"});
+            t.condition(0, "CODE", 0, "1", {}, true);
+            t.d.selectJoin(1, false);
+            t.condition(2, "PRICE", 4, "2");
+        } else if (tag == QLatin1String("only aggregates")) {
+            t.select({"n:カウント<CODE>", "m:最大値<NAME>"});
+            t.sort(0, "NAME", 1);
+            t.sort(3, "PRICE", 0);
+        } else if (tag == QLatin1String("quoted names")) {
+            names = IdentifierRules(QStringLiteral("\""), IdentifierRules::Folding::ToUpper);
+            t.d.tableOwner = QStringLiteral("my schema");
+            t.select({"Mixed Case", "CODE"});
+            t.condition(0, "Mixed Case", 0, "'x'");
+            t.sort(0, "Mixed Case", 0);
+        }
+        QCOMPARE(buildStatement(t.d, names, kToday), expected);
+    }
+
+    void identifierRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("folding");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("regular") << "c_integer" << int(IdentifierRules::Folding::ToLower) << "c_integer";
+        QTest::newRow("japanese") << "売上" << int(IdentifierRules::Folding::ToLower) << "売上";
+        QTest::newRow("upper on a lower-folding driver") << "tXtypes" << int(IdentifierRules::Folding::ToLower) << "\"tXtypes\"";
+        QTest::newRow("upper where case is kept") << "tXtypes" << int(IdentifierRules::Folding::None) << "tXtypes";
+        QTest::newRow("blank") << "a b" << int(IdentifierRules::Folding::None) << "\"a b\"";
+        QTest::newRow("leading digit") << "1st" << int(IdentifierRules::Folding::None) << "\"1st\"";
+        QTest::newRow("quote doubled") << "a\"b" << int(IdentifierRules::Folding::None) << "\"a\"\"b\"";
+    }
+    void identifierRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, folding);
+        QFETCH(QString, written);
+        QCOMPARE(IdentifierRules(QStringLiteral("\""), IdentifierRules::Folding(folding)).quoted(name), written);
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("v1");
+        QTest::addColumn<QString>("v2");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        const QString ok;
+        QTest::newRow("text quoted") << "NAME" << 0 << "'abc'" << "" << ok << "";
+        QTest::newRow("text bare") << "NAME" << 0 << "abc" << "" << "テキストデータは’で括ってください" << "txtKey10";
+        QTest::newRow("text null") << "NAME" << 0 << "null" << "" << ok << "";
+        QTest::newRow("text open quote") << "NAME" << 0 << "'abc" << "" << "テキストデータは’で括ってください" << "txtKey10";
+        QTest::newRow("single quote") << "NAME" << 0 << "'" << "" << ok << "";
+        QTest::newRow("empty value") << "NAME" << 0 << "  " << "" << "検索条件を入力してください" << "txtKey10";
+        QTest::newRow("range second empty") << "CODE" << 6 << "1" << " " << "検索条件を入力してください" << "txtKey20";
+        QTest::newRow("number") << "CODE" << 0 << "12.5" << "" << ok << "";
+        QTest::newRow("exponent") << "CODE" << 0 << " -1e3 " << "" << ok << "";
+        QTest::newRow("quoted number") << "CODE" << 0 << "'12'" << "" << "数字を入力してください" << "txtKey10";
+        QTest::newRow("range second not number") << "CODE" << 6 << "1" << "abc" << "数字を入力してください" << "txtKey20";
+        QTest::newRow("date hash") << "DAY" << 2 << "#2000/01/01#" << "" << ok << "";
+        QTest::newRow("date quote") << "DAY" << 2 << "'2000/01/01'" << "" << ok << "";
+        QTest::newRow("date bare") << "DAY" << 2 << "2000/01/01" << "" << "日付データは’または＃で括ってください" << "txtKey10";
+        QTest::newRow("date parameter") << "DAY" << 6 << "'%%TODAY-7D%%'" << "#%%TODAY%%#" << ok << "";
+        QTest::newRow("fuzzy on number") << "CODE" << 7 << "1" << "" << "曖昧検索はテキスト以外にはできません" << "cmbPtn0";
+        QTest::newRow("fuzzy without wildcard") << "NAME" << 7 << "'abc'" << "" << "曖昧検索には'％(＊）'か'＿（？）'の記号が必要です" << "cmbPtn0";
+        QTest::newRow("fuzzy star") << "NAME" << 7 << "'ab*'" << "" << ok << "";
+        QTest::newRow("long text unchecked") << "MEMO" << 0 << "anything" << "" << ok << "";
+    }
+    void check()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, op);
+        QFETCH(QString, v1);
+        QFETCH(QString, v2);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        Designer t(kColumns, kCodes);
+        t.select({"CODE"});
+        t.condition(0, column, op, v1, v2);
+        t.condition(1, "NAME", 0, "wrong but not reached"); // the first problem wins
+        t.d.selectConditionColumn(1, message.isEmpty() ? 0 : t.index(QStringLiteral("NAME")));
+        const CheckResult result = CheckDesign(t.d);
+        QCOMPARE(t.d.lblMsg, message);
+        QCOMPARE(result.result, qint16(message.isEmpty() ? 0 : -1));
+        QCOMPARE(result.focus, focus);
+    }
+
+    void checkOrderAndRowLimit()
+    {
+        Designer t(kColumns, kCodes);
+        t.condition(0, "NAME", 0, "abc");
+        CheckResult r = CheckDesign(t.d);
+        QCOMPARE(t.d.lblMsg, QStringLiteral("選択項目は最低１項目選んでください"));
+        QCOMPARE(r.focus, QStringLiteral("lstSelected"));
+
+        t.select({"CODE"});
+        t.d.selectConditionColumn(0, 0); // a row without a column is not looked at
+        t.app.settings.exportRowLimit = 77;
+        QCOMPARE(CheckDesign(t.d).result, qint16(0));
+        QCOMPARE(t.app.settings.exportRowLimit, 0); // "行わない" is no limit
+
+        t.d.selectRowLimit(true);
+        for (const QString &text : {QStringLiteral("   "), QStringLiteral("\n")}) {
+            t.d.txtMax = text;
+            r = CheckDesign(t.d);
+            QCOMPARE(t.d.lblMsg, QStringLiteral("最大取得件数をセットしてください"));
+            QCOMPARE(r.focus, QStringLiteral("txtMax"));
+        }
+        t.d.txtMax = QStringLiteral("65536\n");
+        QCOMPARE(CheckDesign(t.d).result, qint16(0));
+        QCOMPARE(t.app.settings.exportRowLimit, 65536);
+        QVERIFY(t.d.lblMsg.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatement)
+#include "test_statement.moc"
