@@ -15,7 +15,7 @@ bash scripts/demo/make_demo_db.sh "$demo" >/dev/null
 export ODBCSYSINI="$demo" ODBCINI="$demo/odbc.ini" LC_ALL=C.UTF-8
 
 if [ -x build/src/torvel-batch ]; then
-  design="$demo/sales.tvd"
+  echo "The designer window is not built yet; running the demo design without windows:"
   build/src/torvel-batch --sql "$root/scripts/demo/sales.tvd"
   build/src/torvel-batch --output "$demo/sales.csv" "$root/scripts/demo/sales.tvd"
   echo "CSV written to $demo/sales.csv:"

@@ -63,6 +63,9 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     request.writeHeader = app.settings.writeHeader;
     request.rowLimit = app.settings.exportRowLimit;
     request.encoding = options.encoding;
-    outcome.result = runExport(app, seams, request);
+    const ExportResult exported = runExport(app, seams, request);
+    outcome.result = exported.result;
+    outcome.rows = exported.rows;
+    outcome.noRows = exported.noRows;
     return outcome;
 }

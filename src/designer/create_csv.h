@@ -12,6 +12,8 @@ struct RunOutcome {
     qint16 result = -1;  // 0 rows written, 9 cancelled, -1 anything else
     QString focus;       // the control to correct when the check failed
     QString statement;   // what was built, when it got that far
+    qint32 rows = 0;     // rows written
+    bool noRows = false; // the statement ran and gave no row
 };
 
 struct RunOptions {

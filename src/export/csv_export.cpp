@@ -70,21 +70,22 @@ QString quoteQuestion(QByteArrayView value)
 
 } // namespace
 
-qint16 runExport(AppState &app, RunSeams &seams, const ExportRequest &request)
+ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &request)
 {
+    ExportResult outcome;
     OdbcSession &session = app.odbc;
     Prompts &prompts = app.prompts;
     auto withDetails = [&session](const QString &message) { return message + u'\r' + session.Odbc_ErrText(); };
 
     if (!session.allocStatement()) {
         prompts.showMessage(withDetails(QStringLiteral("SQL TABLE Get Memory Error(No.1)")));
-        return -1;
+        return outcome;
     }
     QueryCursor cursor(session);
     if (cursor.execute(request.statement) != QueryCursor::Success) {
         prompts.showMessage(withDetails(QStringLiteral("SQL 起動エラー(No.2)")));
         session.closeCursor();
-        return -1;
+        return outcome;
     }
 
     seams.progress.show();
@@ -97,7 +98,7 @@ qint16 runExport(AppState &app, RunSeams &seams, const ExportRequest &request)
         seams.progress.unload();
         session.closeCursor(); // a driver with one active statement would refuse the next run
         prompts.showMessage(QStringLiteral("出力（ＣＳＶ）ファイルが開けませんでした"));
-        return -1;
+        return outcome;
     }
 
     qint32 rowCount = 0;
@@ -175,16 +176,20 @@ qint16 runExport(AppState &app, RunSeams &seams, const ExportRequest &request)
 
     if (session.closeCursor() != QueryCursor::Success)
         endProgram(prompts, QStringLiteral("ODBC free Error(No.7)"));
+    outcome.rows = rowCount;
     if (file.failed()) {
         prompts.showMessage(QStringLiteral("出力（ＣＳＶ）ファイルへの書き込みに失敗しました") + u'\r' + file.errorString());
-        return -1;
+        return outcome;
     }
     if (fetchFailed)
-        return -1;
-    if (app.cancelRequested == 1)
-        return 9;
-    if (rowCount > 0)
-        return 0;
-    prompts.showMessage(QStringLiteral("該当データが１件も存在しません"));
-    return -1;
+        return outcome;
+    if (app.cancelRequested == 1) {
+        outcome.result = 9;
+    } else if (rowCount > 0) {
+        outcome.result = 0;
+    } else {
+        outcome.noRows = true;
+        prompts.showMessage(QStringLiteral("該当データが１件も存在しません"));
+    }
+    return outcome;
 }

@@ -17,7 +17,12 @@ struct ExportRequest {
     csv_format::Encoding encoding = csv_format::Encoding::Cp932;
 };
 
-// Runs the statement on the session and writes its rows into the CSV file.
-// 0 rows written, 9 cancelled (the rows so far stay), -1 anything else, with
-// its message shown.
-qint16 runExport(AppState &app, RunSeams &seams, const ExportRequest &request);
+struct ExportResult {
+    qint16 result = -1;  // 0 rows written, 9 cancelled (the rows so far stay), -1 anything else
+    qint32 rows = 0;
+    bool noRows = false; // -1 because the statement gave no row at all
+};
+
+// Runs the statement on the session and writes its rows into the CSV file;
+// every failure has shown its message when this returns.
+ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &request);

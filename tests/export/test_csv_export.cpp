@@ -39,7 +39,7 @@ struct Run {
     qint16 go()
     {
         RunSeams s = seams.seams();
-        return runExport(db.app, s, request);
+        return runExport(db.app, s, request).result;
     }
     QByteArray bytes() const { return readFile(request.fileName); }
     QList<QStringList> rows() const { return readCsv(codec::fromCp932(bytes())); }
@@ -162,6 +162,14 @@ private Q_SLOTS:
         run.request.fileName = good;
         run.db.prompts.answers.enqueue(Answer::No);
         QCOMPARE(run.go(), qint16(0));
+
+        // A full disk is reported, not taken for success.
+        run.db.prompts.messages.clear();
+        run.request.fileName = QStringLiteral("/dev/full");
+        run.db.prompts.answers.enqueue(Answer::No);
+        QCOMPARE(run.go(), qint16(-1));
+        QCOMPARE(run.db.prompts.messages.size(), 2);
+        QVERIFY(run.db.prompts.messages[1].startsWith(QStringLiteral("出力（ＣＳＶ）ファイルへの書き込みに失敗しました\r")));
     }
 
     // Values far beyond any fixed buffer, under names that must be quoted.

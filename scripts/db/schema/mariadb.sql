@@ -73,3 +73,16 @@ CREATE TABLE torvel_other.other_only (
   id INTEGER
 );
 INSERT INTO torvel_other.other_only VALUES (1);
+
+-- Values longer than a 255-byte read buffer (301 bytes, and exactly 1 MiB
+-- with every 4095-byte piece ending inside a character), under names that
+-- are not regular identifiers and so must be quoted in a statement.
+-- MEDIUMTEXT: TEXT holds at most 64 KiB.
+CREATE TABLE `長い 値` (
+  番号 INTEGER,
+  `Long Text` MEDIUMTEXT
+);
+INSERT INTO `長い 値` VALUES
+  (1, CONCAT('x', REPEAT('あ', 100))),
+  (2, CONCAT('x', REPEAT('あ', 349525))),
+  (3, NULL);

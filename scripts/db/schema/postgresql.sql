@@ -77,3 +77,16 @@ CREATE TABLE s2.only_s2 (
   note VARCHAR(20)
 );
 INSERT INTO s2.only_s2 VALUES (1, 's2 だけ');
+
+-- Values longer than a 255-byte read buffer (301 bytes, and exactly 1 MiB
+-- with every 4095-byte piece ending inside a character), under names that
+-- are not regular identifiers and so must be quoted in a statement.
+DROP TABLE IF EXISTS "長い 値";
+CREATE TABLE "長い 値" (
+  番号 INTEGER,
+  "Long Text" TEXT
+);
+INSERT INTO "長い 値" VALUES
+  (1, 'x' || repeat('あ', 100)),
+  (2, 'x' || repeat('あ', 349525)),
+  (3, NULL);

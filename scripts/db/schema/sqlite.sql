@@ -61,3 +61,16 @@ INSERT INTO 売上 VALUES
   (6, '波ダッシュ～と丸数字①', 5, 250.00, '2024-03-10', '①②③～'),
   (7, NULL, NULL, NULL, NULL, NULL),
   (8, 'ABC商品', 0, 0.00, '2000-01-01', '');
+
+-- Values longer than a 255-byte read buffer (301 bytes, and exactly 1 MiB
+-- with every 4095-byte piece ending inside a character), under names that
+-- are not regular identifiers and so must be quoted in a statement.
+DROP TABLE IF EXISTS "長い 値";
+CREATE TABLE "長い 値" (
+  番号 INTEGER,
+  "Long Text" TEXT
+);
+INSERT INTO "長い 値" VALUES
+  (1, 'x' || replace(hex(zeroblob(100)), '00', 'あ')),
+  (2, 'x' || replace(hex(zeroblob(349525)), '00', 'あ')),
+  (3, NULL);

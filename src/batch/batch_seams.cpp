@@ -1,0 +1,60 @@
+#include "batch/batch_seams.h"
+
+#include "core/app_state.h"
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+} // namespace
+
+BatchSeams::BatchSeams(AppState &app) : m_app(app), m_terminal(isatty(STDERR_FILENO))
+{
+    m_started.start();
+}
+
+void BatchSeams::catchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void BatchSeams::setCount(qint32 rows)
+{
+    m_rows = rows;
+    if (!m_terminal)
+        return;
+    const qint64 now = m_started.elapsed();
+    if (now - m_lastShown < 250)
+        return;
+    m_lastShown = now;
+    const double perSecond = now > 0 ? rows * 1000.0 / double(now) : 0.0;
+    std::fprintf(stderr, "\r%d 件 (%.0f 件/秒)   ", rows, perSecond);
+    std::fflush(stderr);
+}
+
+void BatchSeams::unload()
+{
+    if (m_terminal && m_lastShown >= 0) {
+        std::fprintf(stderr, "\r%d 件\n", m_rows);
+        std::fflush(stderr);
+    }
+}
+
+void BatchSeams::yield()
+{
+    if (g_interrupted)
+        m_app.cancelRequested = 1;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "common/prompts.h"
+
+// Prompts for a run without windows: messages go to stderr, the quote
+// question is answered by --quotes, and a login is read from the terminal
+// when there is one.
+class TerminalPrompts : public Prompts {
+public:
+    bool replaceQuotes = false;
+    bool loginRequested = false; // a login was needed
+
+    void showMessage(const QString &text) override;
+    Answer askYesNo(const QString &text) override;
+    Answer askYesNoCancel(const QString &text) override;
+    QString chooseFile(const FileDialogRequest &request) override;
+    std::optional<QString> chooseDataSource(const QList<DataSourceInfo> &sources) override;
+    std::optional<Login> askLogin(const LoginRequest &request) override;
+    void endProgram(const QString &message) override;
+};
+
+// Prints one line of the program's text on stderr (a message's CRs become line breaks).
+void printError(const QString &text);

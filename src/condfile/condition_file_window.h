@@ -1,0 +1,72 @@
+#pragma once
+
+#include "condfile/folder_dialog.h"
+#include "core/query_design.h"
+#include "core/settings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct AppState;
+
+// The condition file window frmRead without its widgets: the state the
+// controls show, and one method per user action. The window mirrors the
+// public fields and calls the methods; every question and every box goes
+// through the Prompts of the AppState.
+class ConditionFileWindowModel : public FolderLists {
+public:
+    // One listed condition file: the name as it is on disk, and its comment.
+    struct ListedFile {
+        QString name;
+        QString comment;
+    };
+
+    // The window's load: the mode comes from app.conditionFileMode (1 load,
+    // 2 save), the folder from app.settings.workFolder.
+    explicit ConditionFileWindowModel(AppState &app);
+
+    const qint16 mode;
+    QString caption;
+    QString cmdGoCaption;
+    QList<ListedFile> listed;  // in list order, parallel to lstDetail
+    QStringList lstDetail;     // name in 16 columns, two blanks, comment
+    int lstDetailIndex = -1;
+    QString lblFile;           // full path of the chosen file
+    QString txtFile;           // the window writes what the user types here
+    QString txtDetail;
+    bool txtFileEnabled = false;
+    bool txtDetailEnabled = false;
+    QString lblMsg;
+    QString focusRequest;      // a control the window should focus; the window clears it
+    bool closed = false;       // the window should close now
+
+    void drvDrive_Change(int index);
+    // False when the folder cannot be shown; nothing changes then.
+    bool dirDir_Change(const QString &path);
+    void lstDetail_Click(int index); // -1: nothing selected
+    void txtFile_Enter();
+    void cmdGo_Click();
+    void cmdEnd_Click();
+    void cmdDel_Click();
+    void cmdCopy_Click();
+    // showFolderDialog runs the folder creation dialog modally (FolderDialogModel).
+    void cmdDirMake_Click(const std::function<void()> &showFolderDialog);
+
+    // Refills the list from the folder shown.
+    void File_View();
+
+private:
+    void folderChanged();
+    void restoreOpeningState();
+
+    AppState &m_app;
+    // A load that failed at the connect leaves the file's settings and no
+    // connection; closing then brings back what the window was opened with.
+    const Settings m_openingSettings;
+    const QueryDesign m_openingDesign;
+    const bool m_openedConnected;
+    bool m_connectFailed = false;
+};

@@ -1,0 +1,168 @@
+#include "designer/detail_dialog_model.h"
+
+#include "db/distinct_values.h"
+#include "db/identifiers.h"
+#include "db/odbc_session.h"
+#include "sql/date_parameter.h"
+
+QString detailValueStatement(const IdentifierRules &rules, const QString &owner, const QString &tableName,
+                             const QString &column)
+{
+    const QString name = rules.quoted(column.trimmed());
+    return QStringLiteral("SELECT ") + name + QStringLiteral(" FROM ") + rules.tableReference(owner, tableName)
+        + QStringLiteral(" GROUP BY ") + name;
+}
+
+DetailDialogModel::DetailDialogModel(OdbcSession &session, DetailExchange &exchange)
+    : m_session(session), m_exchange(exchange)
+{
+}
+
+void DetailDialogModel::load()
+{
+    m_dateFramesEnabled = m_exchange.isDateColumn;
+    if (m_exchange.isDateColumn) {
+        m_optAccess = !m_exchange.odbcNotation;
+        m_extraction = m_exchange.extractMode == 0 ? 0 : m_exchange.extractMode == 1 ? 1 : 2;
+    }
+    m_cmbTani = 0;
+    ReCalc();
+}
+
+void DetailDialogModel::activate()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    m_statement = detailValueStatement(IdentifierRules::of(m_session), m_exchange.sourceOwner,
+                                       m_exchange.sourceTableName, m_exchange.sourceColumn);
+    const DistinctValueListing listing = readDistinctValues(m_session, m_statement);
+    m_lstData = listing.values;
+    m_lstDataIndex = -1;
+    // After a refused statement every control stays usable until a mode is clicked.
+    if (!listing.statementFailed)
+        applyMode();
+}
+
+void DetailDialogModel::applyMode()
+{
+    m_lstDataEnabled = m_optSel == 0;
+    m_txtNumEnabled = m_optSel != 0;
+    m_cmbTaniEnabled = m_optSel != 0;
+}
+
+void DetailDialogModel::clickOptSel(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    m_optSel = index;
+    applyMode();
+}
+
+void DetailDialogModel::clickLstData(int index)
+{
+    if (!m_lstDataEnabled || index < -1 || index >= m_lstData.size())
+        return;
+    m_lstDataIndex = index;
+}
+
+void DetailDialogModel::doubleClickLstData(int index)
+{
+    if (!m_lstDataEnabled || index < 0 || index >= m_lstData.size())
+        return;
+    m_lstDataIndex = index;
+    clickCmdOk();
+}
+
+void DetailDialogModel::changeTxtNum(const QString &text)
+{
+    if (!m_txtNumEnabled)
+        return;
+    m_txtNum = text;
+    // The preview is what "了解" returns, so it follows the number as it is typed.
+    ReCalc();
+}
+
+const QStringList &DetailDialogModel::cmbTaniEntries() const
+{
+    return dateUnitEntries();
+}
+
+void DetailDialogModel::clickCmbTani(int index)
+{
+    if (!m_cmbTaniEnabled || index < -1 || index >= dateUnitEntries().size())
+        return;
+    m_cmbTani = index;
+    ReCalc();
+}
+
+void DetailDialogModel::ReCalc()
+{
+    // A negative count would give a parameter that never expands ("%%TODAY--5D%%"):
+    // like any other text that is no count, it stands for today.
+    bool ok = false;
+    const qint16 number = m_txtNum.toShort(&ok);
+    m_lblKekka = dateParameterPreview(ok && number < 0 ? QString() : m_txtNum, m_cmbTani);
+}
+
+void DetailDialogModel::clickOptAccess()
+{
+    if (m_dateFramesEnabled)
+        m_optAccess = true;
+}
+
+void DetailDialogModel::clickOptODBC()
+{
+    if (m_dateFramesEnabled)
+        m_optAccess = false;
+}
+
+void DetailDialogModel::chooseExtraction(int extraction)
+{
+    if (m_dateFramesEnabled)
+        m_extraction = extraction;
+}
+
+void DetailDialogModel::clickOptDate()
+{
+    chooseExtraction(0);
+}
+
+void DetailDialogModel::clickOptDateTime()
+{
+    chooseExtraction(1);
+}
+
+void DetailDialogModel::clickOptTime()
+{
+    chooseExtraction(2);
+}
+
+void DetailDialogModel::keyPress(int &keyCode)
+{
+    if (keyCode == 13)
+        keyCode = 0;
+}
+
+void DetailDialogModel::clickCmdOk()
+{
+    if (m_optSel == 0) {
+        m_exchange.resultText = m_lstDataIndex >= 0 ? m_lstData.at(m_lstDataIndex) : QString();
+        if (m_exchange.isDateColumn) {
+            m_exchange.odbcNotation = !m_optAccess;
+            m_exchange.extractMode = qint16(m_extraction);
+        }
+    } else {
+        m_exchange.resultText = m_lblKekka;
+        // Also for other columns, whose disabled buttons keep optODBC.
+        m_exchange.odbcNotation = !m_optAccess;
+        m_exchange.extractMode = -1;
+    }
+    m_closed = true;
+}
+
+void DetailDialogModel::clickCmdCan()
+{
+    m_exchange.resultText.clear();
+    m_closed = true;
+}

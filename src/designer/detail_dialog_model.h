@@ -1,0 +1,101 @@
+#pragma once
+
+#include "designer/detail_exchange.h"
+
+#include <QString>
+#include <QStringList>
+
+class IdentifierRules;
+class OdbcSession;
+
+// "SELECT col FROM table GROUP BY col", each name written the way the
+// connected driver wants it: regular identifiers bare, others quoted.
+QString detailValueStatement(const IdentifierRules &rules, const QString &owner, const QString &tableName,
+                             const QString &column);
+
+// The value detail dialog (frmDetail) without a window: the user picks one of
+// the column's values or builds a date parameter; the choice goes back
+// through the exchange. Every user action is a method; the widgets mirror
+// the getters.
+class DetailDialogModel {
+public:
+    DetailDialogModel(OdbcSession &session, DetailExchange &exchange);
+
+    // Loading, before the window shows: the date options from the exchange,
+    // the units, the first preview.
+    void load();
+    // The window shows: the column's values are read (once per opening).
+    void activate();
+
+    // optSel(0) picks from the list, optSel(1) builds a date parameter.
+    int optSel() const { return m_optSel; }
+    void clickOptSel(int index);
+
+    const QStringList &lstData() const { return m_lstData; }
+    int lstDataIndex() const { return m_lstDataIndex; } // -1: none selected
+    bool lstDataEnabled() const { return m_lstDataEnabled; }
+    void clickLstData(int index);
+    void doubleClickLstData(int index); // picks the entry and confirms
+
+    const QString &txtNum() const { return m_txtNum; }
+    bool txtNumEnabled() const { return m_txtNumEnabled; }
+    void changeTxtNum(const QString &text);
+
+    const QStringList &cmbTaniEntries() const;
+    int cmbTani() const { return m_cmbTani; }
+    bool cmbTaniEnabled() const { return m_cmbTaniEnabled; }
+    void clickCmbTani(int index);
+
+    const QString &lblKekka() const { return m_lblKekka; }
+    // The preview from txtNum and cmbTani.
+    void ReCalc();
+
+    // frameDate and frameDetail, with their option buttons, serve date columns only.
+    bool frameDateEnabled() const { return m_dateFramesEnabled; }
+    bool frameDetailEnabled() const { return m_dateFramesEnabled; }
+    bool optAccess() const { return m_optAccess; }
+    bool optODBC() const { return !m_optAccess; }
+    void clickOptAccess();
+    void clickOptODBC();
+    bool optDate() const { return m_extraction == 0; }
+    bool optDateTime() const { return m_extraction == 1; }
+    bool optTime() const { return m_extraction == 2; }
+    void clickOptDate();
+    void clickOptDateTime();
+    void clickOptTime();
+
+    // Enter has no meaning anywhere in the dialog: the key is discarded (set to 0).
+    static void keyPress(int &keyCode);
+
+    void clickCmdOk();
+    void clickCmdCan();
+    // After "了解" or "閉じる": the window goes away.
+    bool isClosed() const { return m_closed; }
+
+    // The statement that read the values; empty before activate().
+    const QString &statement() const { return m_statement; }
+
+private:
+    void applyMode();
+    void chooseExtraction(int extraction);
+
+    OdbcSession &m_session;
+    DetailExchange &m_exchange;
+
+    int m_optSel = 0;
+    QStringList m_lstData;
+    int m_lstDataIndex = -1;
+    // As the form is designed: everything enabled until the mode is applied.
+    bool m_lstDataEnabled = true;
+    bool m_txtNumEnabled = true;
+    bool m_cmbTaniEnabled = true;
+    QString m_txtNum;
+    int m_cmbTani = -1;
+    QString m_lblKekka;
+    bool m_dateFramesEnabled = true;
+    bool m_optAccess = false; // the form's design selection: optODBC
+    int m_extraction = 0;     // 0 optDate (the form's design selection), 1 optDateTime, 2 optTime
+    bool m_activated = false;
+    bool m_closed = false;
+    QString m_statement;
+};

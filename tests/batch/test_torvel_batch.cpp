@@ -1,0 +1,198 @@
+#include "common/codec.h"
+#include "condfile/condition_file.h"
+#include "core/query_design.h"
+#include "core/settings.h"
+#include "support/backends.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+std::optional<Backend> backendNamed(const char *name)
+{
+    for (const Backend &b : testBackends()) {
+        if (b.name == QLatin1String(name))
+            return b;
+    }
+    return std::nullopt;
+}
+
+QueryDesign salesDesign()
+{
+    QueryDesign design;
+    design.tableName = QStringLiteral("売上");
+    design.selectedItems = {QStringLiteral("伝票番号"), QStringLiteral("商品名"), QStringLiteral("消えた列")};
+    design.sortKeys = {{QStringLiteral("伝票番号"), 0}};
+    design.conditions = {{QStringLiteral("伝票番号"), 4, QStringLiteral("4"), {}, false}};
+    return design;
+}
+
+} // namespace
+
+class TestTorvelBatch : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    QString writeDesign(const QString &name, const QueryDesign &design, const QString &connection)
+    {
+        Settings settings;
+        settings.connectionString = connection;
+        settings.csvFileName = m_dir.filePath(name + QStringLiteral(".csv"));
+        settings.showStatement = true;
+        settings.writeHeader = true;
+        const QString path = m_dir.filePath(name + QStringLiteral(".tvd"));
+        if (WriteConditionFile(path, design, settings) != 0)
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    Result run(const QStringList &args)
+    {
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(TORVEL_BATCH), args);
+        process.waitForFinished(60000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+private Q_SLOTS:
+    void exportsTheDesign_data() { addBackendRows(); }
+    void exportsTheDesign()
+    {
+        QFETCH(Backend, backend);
+        // The file keeps no password: the login comes with --connection.
+        const QString tvd = writeDesign(backend.name, salesDesign(), backend.connectionString);
+        const QStringList login = {QStringLiteral("--connection"), backend.connectionString};
+        const Result sql = run(QStringList{QStringLiteral("--sql"), tvd} + login);
+        QCOMPARE(sql.exitCode, 0);
+        QCOMPARE(sql.out, QStringLiteral("SELECT 伝票番号,商品名  FROM %1 WHERE 伝票番号 < 4 ORDER BY 伝票番号 ASC\n")
+                              .arg(backend.name == QLatin1String("postgresql") ? QStringLiteral("public.売上") : QStringLiteral("売上")));
+        QVERIFY2(sql.err.contains(QStringLiteral("消えた列")), qPrintable(sql.err));
+
+        const Result exported = run(QStringList{QStringLiteral("--quotes"), QStringLiteral("replace"), tvd} + login);
+        QCOMPARE(exported.exitCode, 0);
+        QFile csv(m_dir.filePath(backend.name + QStringLiteral(".csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(codec::fromCp932(csv.readAll()),
+                 QStringLiteral("伝票番号,商品名\r\n1,\"りんご\"\r\n2,\"みかん, 箱入り\"\r\n3,\"特選'極'茶\"\r\n"));
+
+        const QString utf8 = m_dir.filePath(backend.name + QStringLiteral("-utf8.csv"));
+        QCOMPARE(run(QStringList{QStringLiteral("--output"), utf8, QStringLiteral("--encoding"), QStringLiteral("utf-8"), tvd} + login).exitCode, 0);
+        QFile utf8File(utf8);
+        QVERIFY(utf8File.open(QIODevice::ReadOnly));
+        QVERIFY(utf8File.readAll().contains(QStringLiteral("3,\"特選\"\"極\"\"茶\"").toUtf8()));
+    }
+
+    void exitStatus_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("stderrHolds");
+        QTest::newRow("no rows") << "no rows" << 1 << "該当データが１件も存在しません";
+        QTest::newRow("bad option") << "bad option" << 2 << "不明なオプションです";
+        QTest::newRow("missing file") << "missing file" << 2 << "条件ファイルが開けませんでした";
+        QTest::newRow("not a condition file") << "not a condition file" << 2 << "条件ファイルではありません";
+        QTest::newRow("unknown data source") << "unknown data source" << 3 << "error";
+        QTest::newRow("table gone") << "table gone" << 4 << "テーブルがデータソースにありません";
+        QTest::newRow("invalid") << "invalid" << 5 << "テキストデータは’で括ってください";
+        QTest::newRow("statement fails") << "statement fails" << 6 << "SQL 起動エラー(No.2)";
+    }
+    void exitStatus()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, exitCode);
+        QFETCH(QString, stderrHolds);
+        const std::optional<Backend> sqlite = backendNamed("sqlite");
+        if (!sqlite)
+            QSKIP(qPrintable(noBackendsMessage()));
+        QueryDesign design = salesDesign();
+        QString connection = sqlite->connectionString;
+        QStringList args;
+        if (what == QLatin1String("no rows"))
+            design.conditions[0].value1 = QStringLiteral("-1");
+        else if (what == QLatin1String("bad option"))
+            args << QStringLiteral("--fast");
+        else if (what == QLatin1String("unknown data source"))
+            connection = QStringLiteral("DSN=NoSuchTorvelSource;");
+        else if (what == QLatin1String("table gone"))
+            design.tableName = QStringLiteral("もうない表");
+        else if (what == QLatin1String("invalid"))
+            design.conditions = {{QStringLiteral("商品名"), 0, QStringLiteral("りんご"), {}, false}};
+        else if (what == QLatin1String("statement fails"))
+            design.selectedItems = {QStringLiteral("x:不明<伝票番号>"), QStringLiteral("伝票番号")}; // a label no function belongs to
+        QString tvd = writeDesign(QStringLiteral("status"), design, connection);
+        if (what == QLatin1String("missing file"))
+            tvd = m_dir.filePath(QStringLiteral("nothing.tvd"));
+        if (what == QLatin1String("not a condition file")) {
+            QFile f(tvd);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[TORVEL FOR ODBC START]\n[コメント]\n");
+        }
+        const Result r = run(args << tvd);
+        QVERIFY2(r.err.contains(stderrHolds), qPrintable(r.err));
+        QCOMPARE(r.exitCode, exitCode);
+    }
+
+    void loginWithoutTerminal()
+    {
+        const std::optional<Backend> pg = backendNamed("postgresql");
+        if (!pg)
+            QSKIP(qPrintable(noBackendsMessage()));
+        const QString tvd = writeDesign(QStringLiteral("login"), salesDesign(), QStringLiteral("DSN=%1;").arg(pg->dsn));
+        const Result r = run({tvd});
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.err.contains(QStringLiteral("ログインが必要ですが、端末がないため入力できません")), qPrintable(r.err));
+        QVERIFY(!r.err.contains(pg->password));
+    }
+
+    // SIGTERM is the cancel button: the rows so far stay, whole.
+    void interruptKeepsRows()
+    {
+        const std::optional<Backend> sqlite = backendNamed("sqlite");
+        if (!sqlite)
+            QSKIP(qPrintable(noBackendsMessage()));
+        const QString db = m_dir.filePath(QStringLiteral("big.db"));
+        QProcess sqlite3;
+        sqlite3.start(QStringLiteral("sqlite3"), {db, QStringLiteral(
+            "CREATE TABLE big (n INTEGER, t VARCHAR(40));"
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 3000000) INSERT INTO big SELECT i, 'row ' || i FROM c;")});
+        QVERIFY(sqlite3.waitForFinished(120000) && sqlite3.exitCode() == 0);
+        QueryDesign design;
+        design.tableName = QStringLiteral("big");
+        design.selectedItems = {QStringLiteral("n"), QStringLiteral("t")};
+        const QString tvd = writeDesign(QStringLiteral("big"), design, QStringLiteral("DRIVER=TorvelSQLite3;Database=%1;StepAPI=1;").arg(db));
+        const QString csvPath = m_dir.filePath(QStringLiteral("big.csv"));
+
+        QProcess batch;
+        batch.setStandardInputFile(QProcess::nullDevice());
+        batch.start(QStringLiteral(TORVEL_BATCH), {tvd});
+        QVERIFY(batch.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(csvPath).size() > 0, 30000);
+        ::kill(pid_t(batch.processId()), SIGTERM);
+        QVERIFY(batch.waitForFinished(30000));
+        QCOMPARE(batch.exitCode(), 9);
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray bytes = csv.readAll();
+        QVERIFY(bytes.endsWith("\r\n"));
+        const qsizetype lines = bytes.count("\r\n");
+        QVERIFY2(lines > 1 && lines < 3000001, qPrintable(QString::number(lines)));
+        QVERIFY(bytes.endsWith(QStringLiteral("%1,\"row %1\"\r\n").arg(lines - 1).toUtf8()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTorvelBatch)
+#include "test_torvel_batch.moc"
