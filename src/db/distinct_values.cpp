@@ -19,7 +19,7 @@ DistinctValueListing readDistinctValues(OdbcSession &session, const QString &sta
     QByteArray bytes = codec::toOdbc(statement);
     if (SQLExecDirect(stmt, reinterpret_cast<SQLCHAR *>(bytes.data()), SQLINTEGER(bytes.size())) != SQL_SUCCESS) {
         prompts.showMessage(QStringLiteral("SQL TABLE Get Memory Error(No.1)") + u'\r' + session.Odbc_ErrText());
-        session.closeCursor(); // the statement never opened a cursor; nothing to report
+        session.closeCursor(); // its result adds nothing: the failure is reported already
         listing.statementFailed = true;
         return listing;
     }

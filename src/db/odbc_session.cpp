@@ -58,47 +58,53 @@ short OdbcSession::driverConnect(const QByteArray &in, QByteArray &completed)
     return rc;
 }
 
-qint16 OdbcSession::Odbc_Connect(Settings &settings)
+short OdbcSession::connectCompleting(const QString &connectionString, QString &completed)
 {
-    QString attempt = settings.connectionString;
-    auto fail = [&]() -> qint16 {
-        m_prompts.showMessage(QStringLiteral("error") + Odbc_ErrText());
-        return -1;
-    };
-
+    QString attempt = connectionString;
     if (!connect_rules::namesDataSource(attempt)) {
-        // What the driver manager's selection dialog did on Windows; the string
-        // itself is never sent, since unixODBC would pick some driver for it.
+        // The string itself is never sent: unixODBC would pick some driver for it.
         const std::optional<QString> chosen = m_prompts.chooseDataSource(dataSources());
         if (!chosen)
-            return fail();
+            return SQL_NO_DATA;
         attempt = connect_rules::withDataSource(attempt, *chosen);
     }
-
     for (;;) {
-        QByteArray completed;
-        const SQLRETURN rc = driverConnect(codec::toOdbc(attempt), completed);
+        QByteArray bytes;
+        const SQLRETURN rc = driverConnect(codec::toOdbc(attempt), bytes);
         if (succeeded(rc)) {
-            connected = 1;
-            settings.connectionString = connect_rules::repairCompleted(codec::fromOdbc(completed), attempt);
-            return 0;
+            completed = connect_rules::repairCompleted(codec::fromOdbc(bytes), attempt);
+            return rc;
         }
         if (rc != SQL_ERROR)
-            return rc == SQL_INVALID_HANDLE || rc == SQL_NO_DATA ? fail() : qint16(0);
-
+            return rc;
         const QList<OdbcDiagnostic> diagnostics = peekConnectionDiagnostics();
         if (!connect_rules::isLoginFailure(diagnostics))
-            return fail();
+            return rc;
         LoginRequest request;
-        request.dataSource = connection_string::value(attempt, QStringLiteral("DSN")).value_or(settings.dataSourceName);
+        request.dataSource = connection_string::value(attempt, QStringLiteral("DSN")).value_or(QString());
         request.user = connection_string::value(attempt, QStringLiteral("UID")).value_or(QString());
         for (const OdbcDiagnostic &d : diagnostics)
             request.driverMessage += d.message;
         const std::optional<Login> login = m_prompts.askLogin(request);
         if (!login)
-            return fail();
+            return SQL_NO_DATA;
         attempt = connect_rules::withLogin(attempt, login->user, login->password);
     }
+}
+
+qint16 OdbcSession::Odbc_Connect(Settings &settings)
+{
+    QString completed;
+    const SQLRETURN rc = connectCompleting(settings.connectionString, completed);
+    if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE || rc == SQL_NO_DATA) {
+        m_prompts.showMessage(QStringLiteral("error") + Odbc_ErrText());
+        return -1;
+    }
+    if (succeeded(rc)) {
+        connected = 1;
+        settings.connectionString = completed;
+    }
+    return 0;
 }
 
 QString OdbcSession::Odbc_ErrText()

@@ -36,6 +36,12 @@ public:
     // replaces it. 0 connected, -1 failed or cancelled (after the "error" box).
     qint16 Odbc_Connect(Settings &settings);
 
+    // What the driver manager's own dialogs did on Windows: a string that names
+    // no data source asks for one, a refused login asks for the login, and
+    // the connection is retried. Returns the driver's code (SQL_NO_DATA when
+    // the user cancelled); on success `completed` is the completed string.
+    short connectCompleting(const QString &connectionString, QString &completed);
+
     // "ODBCエラー:" followed by every pending diagnostic message; reading them
     // consumes them.
     QString Odbc_ErrText();

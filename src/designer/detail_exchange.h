@@ -18,7 +18,8 @@ struct DetailExchange {
 
     // Set by the dialog.
     QString resultText;        // empty: nothing was chosen
-    bool odbcNotation = false; // dates in "'" rather than "#"
+    // Dates in "'" rather than "#": no driver here accepts #…#, so ODBC notation comes first.
+    bool odbcNotation = true;
     qint16 extractMode = 0;    // 0 date, 1 date and time, 2 time, -1 date parameter
 };
 

@@ -58,6 +58,14 @@ Q_DECLARE_METATYPE(DetailSource)
 class TestDetailDialogModel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // "#" dates fail on every driver here: a first pick must not produce them.
+    void firstPickUsesOdbcNotation()
+    {
+        const DetailExchange fresh;
+        QVERIFY(fresh.odbcNotation);
+        QCOMPARE(formatDetailResult(QStringLiteral("2024-01-05"), 9, fresh.odbcNotation, 0), QStringLiteral("'2024-01-05'"));
+    }
+
     // The value statement and the values, NULL included, read whole however long.
     void distinctValues_data()
     {
