@@ -1,0 +1,49 @@
+#include "ui/login_dialog.h"
+
+#include "ui/window_helpers.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+std::optional<Login> askLoginDialog(QWidget *parent, const LoginRequest &request)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("dlgLogin"));
+    dialog.setWindowTitle(QStringLiteral("ログイン"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *reason = new QLabel(request.driverMessage.trimmed(), &dialog);
+    reason->setObjectName(QStringLiteral("lblReason"));
+    reason->setWordWrap(true);
+    auto *form = new QFormLayout;
+    auto *source = new QLabel(request.dataSource, &dialog);
+    auto *user = new QLineEdit(request.user, &dialog);
+    user->setObjectName(QStringLiteral("txtUser"));
+    auto *password = new QLineEdit(&dialog);
+    password->setObjectName(QStringLiteral("txtPassword"));
+    password->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("データソース："), source);
+    form->addRow(QStringLiteral("ユーザー名："), user);
+    form->addRow(QStringLiteral("パスワード："), password);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(reason);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    for (QLineEdit *edit : {user, password})
+        ui::useFocusHighlight(edit);
+    (request.user.isEmpty() ? user : password)->setFocus();
+    dialog.setFixedSize(dialog.sizeHint().expandedTo(QSize(380, 0)));
+    ui::CenterForm(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return Login{user->text(), password->text()};
+}

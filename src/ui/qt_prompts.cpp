@@ -1,0 +1,105 @@
+#include "ui/qt_prompts.h"
+
+#include "core/app_paths.h"
+#include "ui/data_source_chooser.h"
+#include "ui/login_dialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QWidget *owner()
+{
+    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+}
+
+Answer ask(const QString &title, const QString &text, QMessageBox::StandardButtons buttons)
+{
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const QMessageBox::StandardButton pressed = QMessageBox::question(owner(), title, displayText(text), buttons);
+    QApplication::restoreOverrideCursor();
+    switch (pressed) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+} // namespace
+
+QString displayText(const QString &message)
+{
+    return QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
+FileDialogStart fileDialogStart(const QString &initialPath, const QString &programFolder)
+{
+    if (initialPath.isEmpty())
+        return {programFolder, QString()};
+    const qsizetype slash = initialPath.lastIndexOf(u'/');
+    if (slash < 0)
+        return {programFolder, initialPath};
+    return {slash == 0 ? QStringLiteral("/") : initialPath.left(slash), initialPath.mid(slash + 1)};
+}
+
+void QtPrompts::showMessage(const QString &text)
+{
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QMessageBox::information(owner(), m_title, displayText(text));
+    QApplication::restoreOverrideCursor();
+}
+
+Answer QtPrompts::askYesNo(const QString &text)
+{
+    return ask(m_title, text, QMessageBox::Yes | QMessageBox::No);
+}
+
+Answer QtPrompts::askYesNoCancel(const QString &text)
+{
+    return ask(m_title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+}
+
+QString QtPrompts::chooseFile(const FileDialogRequest &request)
+{
+    const FileDialogStart start = fileDialogStart(request.initialPath, app_paths::programFolder());
+    QStringList filters;
+    for (const auto &[description, pattern] : request.filters)
+        filters << description + QStringLiteral(" (") + QString(pattern).replace(u';', u' ') + u')';
+    QFileDialog dialog(owner(), request.title, start.folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist yet is accepted
+    dialog.setNameFilters(filters);
+    dialog.selectFile(start.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> QtPrompts::chooseDataSource(const QList<DataSourceInfo> &sources)
+{
+    return chooseDataSourceDialog(owner(), sources);
+}
+
+std::optional<Login> QtPrompts::askLogin(const LoginRequest &request)
+{
+    return askLoginDialog(owner(), request);
+}
+
+void QtPrompts::endProgram(const QString &message)
+{
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QMessageBox::critical(owner(), m_title, displayText(message));
+    // No settings are written and nothing is released: the process just ends.
+    std::fflush(nullptr);
+    std::_Exit(1);
+}

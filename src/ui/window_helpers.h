@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+class QPushButton;
+class QLabel;
+
+// What every window of the program shares: the focus highlight of input
+// controls, centring, the topmost progress window, and the colours.
+namespace ui {
+
+inline const QColor kWindowGreen(0xC0, 0xFF, 0xC0);
+inline const QColor kButtonGreen(0x80, 0xFF, 0x80);
+inline const QColor kCloseOrange(0xFF, 0xE0, 0xC0);
+inline const QColor kNoteYellow(0xFF, 0xFF, 0xC0);
+inline const QColor kNameCyan(0xC0, 0xFF, 0xFF);
+inline const QColor kStatusRed(0x80, 0x00, 0x00);
+inline const QColor kFocusYellow(0xFF, 0xFF, 0x00);
+
+void FocusHighlight(QWidget *control);
+void FocusUnhighlight(QWidget *control);
+void CenterForm(QWidget *window);
+void SetTopMost(QWidget *window);
+
+// The control turns yellow (and a text box selects its whole text) while it
+// has the focus, white otherwise.
+void useFocusHighlight(QWidget *control);
+
+// Enter in the control is swallowed and does what the callback says (the
+// callback may be empty: Enter is then only discarded).
+void onEnterKey(QWidget *control, std::function<void()> action);
+
+// Number boxes: digits, Backspace and Tab only.
+void acceptDigitsOnly(QWidget *control);
+
+void setBackground(QWidget *widget, const QColor &color);
+// The bordered status line along a window's bottom: light yellow, bold dark red text.
+void styleStatusLine(QLabel *label);
+void styleButton(QPushButton *button, const QColor &color, bool bold = false);
+
+// The fixed-pitch font with Japanese glyphs that the windows use.
+QString japaneseFontFamily();
+
+} // namespace ui
