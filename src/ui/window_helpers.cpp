@@ -34,15 +34,13 @@ public:
     }
 };
 
-class EnterFilter : public QObject {
+class KeyFilter : public QObject {
 public:
-    EnterFilter(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+    KeyFilter(QObject *parent, QList<int> keys, std::function<void()> action)
+        : QObject(parent), m_keys(std::move(keys)), m_action(std::move(action)) {}
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        if (event->type() != QEvent::KeyPress || !m_keys.contains(static_cast<QKeyEvent *>(event)->key()))
             return false;
         if (m_action)
             m_action();
@@ -50,6 +48,7 @@ public:
     }
 
 private:
+    QList<int> m_keys;
     std::function<void()> m_action;
 };
 
@@ -138,7 +137,12 @@ void useFocusHighlight(QWidget *control)
 
 void onEnterKey(QWidget *control, std::function<void()> action)
 {
-    control->installEventFilter(new EnterFilter(control, std::move(action)));
+    control->installEventFilter(new KeyFilter(control, {Qt::Key_Return, Qt::Key_Enter}, std::move(action)));
+}
+
+void onKey(QWidget *control, int key, std::function<void()> action)
+{
+    control->installEventFilter(new KeyFilter(control, {key}, std::move(action)));
 }
 
 void acceptDigitsOnly(QWidget *control)

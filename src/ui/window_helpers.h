@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class QPushButton;
 class QLabel;
@@ -31,6 +33,9 @@ void useFocusHighlight(QWidget *control);
 // Enter in the control is swallowed and does what the callback says (the
 // callback may be empty: Enter is then only discarded).
 void onEnterKey(QWidget *control, std::function<void()> action);
+
+// The key is swallowed and runs the action instead.
+void onKey(QWidget *control, int key, std::function<void()> action);
 
 // Number boxes: digits, Backspace and Tab only.
 void acceptDigitsOnly(QWidget *control);

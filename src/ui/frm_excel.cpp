@@ -1,0 +1,372 @@
+#include "ui/frm_excel.h"
+
+#include "common/prompts.h"
+#include "common/version.h"
+#include "core/app_state.h"
+#include "core/ini_file.h"
+#include "designer/create_csv.h"
+#include "designer/design_capture.h"
+#include "export/run_seams.h"
+#include "ui/window_helpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <type_traits>
+
+namespace {
+
+QStringList textsOf(const EntryList &entries)
+{
+    QStringList texts;
+    for (const ListEntry &e : entries)
+        texts << e.text;
+    return texts;
+}
+
+void showCombo(QComboBox *box, const ComboState &state)
+{
+    const QStringList texts = textsOf(state.entries);
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i)
+        shown << box->itemText(i);
+    if (shown != texts) {
+        box->clear();
+        box->addItems(texts);
+    }
+    box->setCurrentIndex(state.currentIndex);
+    box->setEnabled(state.enabled);
+}
+
+void showList(QListWidget *list, const EntryList &entries, int current = -1)
+{
+    const QStringList texts = textsOf(entries);
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->item(i)->text();
+    if (shown != texts) {
+        list->clear();
+        list->addItems(texts);
+    }
+    for (int i = 0; i < entries.size(); ++i)
+        list->item(i)->setSelected(entries[i].selected);
+    if (current >= 0 && current < list->count())
+        list->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+}
+
+void showText(QLineEdit *edit, const QString &text, bool enabled = true)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+    edit->setEnabled(enabled);
+}
+
+// The hourglass for as long as it lives.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+FrmExcel::FrmExcel(AppState &app, const SettingsFile &settingsFile, RunSeams &seams, DesignerWindows windows, QWidget *parent)
+    : QWidget(parent), m_app(app), m_settingsFile(settingsFile), m_seams(seams), m_windows(std::move(windows)), m_model(app)
+{
+    buildWidgets();
+    setWindowTitle(app.productTitle);
+    // A fixed window: it can be minimised but neither maximised nor resized.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    connectEvents();
+    connectKeys();
+    render();
+    setFixedSize(sizeHint());
+    ui::CenterForm(this);
+}
+
+void FrmExcel::render()
+{
+    m_rendering = true;
+    const DesignerModel &m = m_model;
+    showText(txtName, m.txtName);
+    QStringList tables;
+    for (const TableEntry &t : m.tables)
+        tables << t.name;
+    QStringList shownTables;
+    for (int i = 0; i < cmbTable->count(); ++i)
+        shownTables << cmbTable->itemText(i);
+    if (shownTables != tables) {
+        cmbTable->clear();
+        cmbTable->addItems(tables);
+    }
+    cmbTable->setCurrentIndex(m.cmbTableIndex);
+    lblOwner->setText(m.lblOwner);
+    showList(lstSel, m.lstSel);
+    showList(lstSelected, m.lstSelected, m.lstSelectedCurrent);
+    for (int i = 0; i < DesignerModel::kConditionRows; ++i) {
+        const ConditionRowState &s = m.conditions[i];
+        ConditionRow &row = m_conditions[i];
+        showCombo(row.cmbSitem, s.cmbSitem);
+        showCombo(row.cmbPtn, s.cmbPtn);
+        row.lblType->setText(s.lblType);
+        showText(row.txtKey1, s.txtKey1, s.txtKey1Enabled);
+        showText(row.txtKey2, s.txtKey2, s.txtKey2Enabled);
+        row.cmdDetail1->setEnabled(s.detail1Enabled);
+        row.cmdDetail2->setEnabled(s.detail2Enabled);
+        if (row.frame) {
+            row.frame->setEnabled(s.frameEnabled);
+            row.optAnd->setChecked(s.optAnd);
+            row.optOr->setChecked(!s.optAnd);
+        }
+    }
+    for (int i = 0; i < DesignerModel::kSortRows; ++i) {
+        showCombo(m_sorts[i].cmbKitem, m.sorts[i].cmbKitem);
+        showCombo(m_sorts[i].cmbKptn, m.sorts[i].cmbKptn);
+    }
+    optMax0->setChecked(m.optMaxDo);
+    optMax1->setChecked(!m.optMaxDo);
+    showText(txtMax, m.txtMax, m.txtMaxEnabled);
+    lblMax1->setEnabled(m.txtMaxEnabled);
+    lblMax2->setEnabled(m.txtMaxEnabled);
+    chkHeader->setChecked(m.chkHeader);
+    chkSql->setChecked(m.chkSql);
+    cmdCnv->setVisible(m.cmdCnvVisible);
+    for (const char *name : {"cmdSql", "cmdExe", "cmdCnv"})
+        findChild<QPushButton *>(QString::fromLatin1(name))->setEnabled(!m.runInProgress);
+    lblMsg->setText(m.lblMsg);
+    m_rendering = false;
+}
+
+void FrmExcel::connectEvents()
+{
+    // Every reaction goes through the model and comes back by render(); the
+    // guard keeps render()'s own widget changes from counting as the user's.
+    auto act = [this](auto &&action) {
+        return [this, action](auto &&...args) {
+            if (m_rendering)
+                return;
+            if constexpr (std::is_invocable_v<decltype(action), decltype(args)...>)
+                action(args...);
+            else
+                action(); // a button's "checked" argument means nothing here
+            render();
+        };
+    };
+    auto clicked = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
+
+    connect(txtName, &QLineEdit::textEdited, this, [this](const QString &t) { m_model.txtName = t; });
+    connect(cmbTable, QOverload<int>::of(&QComboBox::activated), this, act([this](int i) { m_model.pickTable(i); }));
+    auto syncSelection = [this](QListWidget *list, EntryList &entries) {
+        for (int i = 0; i < list->count() && i < entries.size(); ++i)
+            entries[i].selected = list->item(i)->isSelected();
+    };
+    connect(lstSel, &QListWidget::itemSelectionChanged, this, [=] {
+        if (!m_rendering)
+            syncSelection(lstSel, m_model.lstSel);
+    });
+    connect(lstSelected, &QListWidget::itemSelectionChanged, this, [=] {
+        if (!m_rendering)
+            syncSelection(lstSelected, m_model.lstSelected);
+    });
+    connect(clicked("cmdSelAll"), &QPushButton::clicked, this, act([this] { m_model.moveAll(); }));
+    connect(clicked("cmdSel"), &QPushButton::clicked, this, act([this] { m_model.moveSelected(); }));
+    connect(clicked("cmdCanAll"), &QPushButton::clicked, this, act([this] { m_model.returnAll(); }));
+    connect(clicked("cmdCan"), &QPushButton::clicked, this, act([this] { m_model.returnSelected(); }));
+    connect(clicked("cmdUp"), &QPushButton::clicked, this, act([this] { m_model.moveUp(); }));
+    connect(clicked("cmdDOwn"), &QPushButton::clicked, this, act([this] { m_model.moveDown(); }));
+
+    for (int i = 0; i < DesignerModel::kConditionRows; ++i) {
+        ConditionRow &row = m_conditions[i];
+        connect(row.cmbSitem, QOverload<int>::of(&QComboBox::activated), this, act([this, i](int index) { m_model.selectConditionColumn(i, index); }));
+        connect(row.cmbPtn, QOverload<int>::of(&QComboBox::activated), this, act([this, i](int index) { m_model.selectOperator(i, index); }));
+        connect(row.txtKey1, &QLineEdit::textEdited, this, [this, i](const QString &t) { m_model.conditions[i].txtKey1 = t; });
+        connect(row.txtKey2, &QLineEdit::textEdited, this, [this, i](const QString &t) { m_model.conditions[i].txtKey2 = t; });
+        connect(row.cmdDetail1, &QPushButton::clicked, this, act([this, i] { if (m_windows.detail) m_windows.detail(2 * i); }));
+        connect(row.cmdDetail2, &QPushButton::clicked, this, act([this, i] { if (m_windows.detail) m_windows.detail(2 * i + 1); }));
+        if (row.optAnd) {
+            connect(row.optAnd, &QRadioButton::clicked, this, act([this, i] { m_model.selectJoin(i, true); }));
+            connect(row.optOr, &QRadioButton::clicked, this, act([this, i] { m_model.selectJoin(i, false); }));
+        }
+    }
+    for (int i = 0; i < DesignerModel::kSortRows; ++i) {
+        connect(m_sorts[i].cmbKitem, QOverload<int>::of(&QComboBox::activated), this, act([this, i](int index) { m_model.selectSortColumn(i, index); }));
+        connect(m_sorts[i].cmbKptn, QOverload<int>::of(&QComboBox::activated), this, act([this, i](int index) { m_model.selectSortOrder(i, index); }));
+    }
+    connect(optMax0, &QRadioButton::clicked, this, act([this] { m_model.selectRowLimit(true); }));
+    connect(optMax1, &QRadioButton::clicked, this, act([this] { m_model.selectRowLimit(false); }));
+    connect(txtMax, &QLineEdit::textEdited, this, [this](const QString &t) { m_model.txtMax = t; });
+    connect(chkHeader, &QCheckBox::clicked, this, [this](bool on) { m_model.chkHeader = on; });
+    connect(chkSql, &QCheckBox::clicked, this, [this](bool on) { m_model.chkSql = on; });
+
+    connect(clicked("cmdSql"), &QPushButton::clicked, this, [this] { runCreateCsv(0); });
+    connect(clicked("cmdExe"), &QPushButton::clicked, this, [this] { runCreateCsv(1); });
+    connect(clicked("cmdCnv"), &QPushButton::clicked, this, [this] { runCreateCsv(2); });
+    connect(clicked("cmdEnd"), &QPushButton::clicked, this, [this] { onClose(); });
+    connect(clicked("cmdEnv"), &QPushButton::clicked, this, [this] { onEnv(); });
+    connect(clicked("cmdRead"), &QPushButton::clicked, this, [this] { onRead(); });
+    connect(clicked("cmdSave"), &QPushButton::clicked, this, [this] { onSave(); });
+    connect(clicked("cmdExtend"), &QPushButton::clicked, this, act([this] { if (m_windows.extend) m_windows.extend(); }));
+    connect(lblVer, &QPushButton::clicked, this, [this] { if (m_windows.about) m_windows.about(); });
+}
+
+void FrmExcel::connectKeys()
+{
+    QList<QWidget *> enterControls = {txtName, cmbTable, lstSel, lstSelected, txtMax};
+    for (const ConditionRow &row : m_conditions)
+        enterControls << row.cmbSitem << row.cmbPtn << row.txtKey1 << row.txtKey2;
+    for (const SortRow &row : m_sorts)
+        enterControls << row.cmbKitem;
+    for (QWidget *control : enterControls)
+        ui::onEnterKey(control, [this, control] { focusControl(m_model.enterTarget(control->objectName())); });
+    for (int i = 0; i < DesignerModel::kConditionRows; ++i) {
+        ui::onKey(m_conditions[i].cmbSitem, Qt::Key_Delete, [this, i] {
+            m_model.selectConditionColumn(i, -1);
+            render();
+        });
+    }
+    for (int i = 0; i < DesignerModel::kSortRows; ++i) {
+        ui::onKey(m_sorts[i].cmbKitem, Qt::Key_Delete, [this, i] {
+            m_model.selectSortColumn(i, -1);
+            render();
+        });
+    }
+}
+
+void FrmExcel::focusControl(const QString &name)
+{
+    if (auto *widget = findChild<QWidget *>(name))
+        widget->setFocus(Qt::OtherFocusReason);
+}
+
+void FrmExcel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstShow)
+        QTimer::singleShot(0, this, [this] { firstActivation(); });
+}
+
+void FrmExcel::firstActivation()
+{
+    if (!m_firstShow)
+        return;
+    lblVer->setText(version::VersionText());
+    m_model.lblMsg = QStringLiteral("テーブル検索中です。しばらくお待ちください");
+    render();
+    repaint();
+    QCoreApplication::processEvents();
+    {
+        WaitCursor wait;
+        m_model.Table_Refresh();
+        m_model.chkHeader = m_app.settings.writeHeader;
+        m_model.chkSql = m_app.settings.showStatement;
+        if (m_app.settings.converterPath.isEmpty())
+            m_model.cmdCnvVisible = false;
+        if (m_app.conditionFileMode == 1)
+            PTN_SET(m_model);
+    }
+    m_firstShow = false;
+    m_model.lblMsg.clear();
+    render();
+    cmbTable->setFocus(Qt::OtherFocusReason);
+}
+
+void FrmExcel::runCreateCsv(int button)
+{
+    if (m_model.runInProgress)
+        return;
+    RunOutcome outcome;
+    {
+        WaitCursor wait;
+        render();
+        outcome = CreateCsv(m_model, m_seams);
+    }
+    render();
+    if (!outcome.focus.isEmpty())
+        focusControl(outcome.focus);
+    if (outcome.result != 0)
+        return;
+    if (button == 1 && m_windows.openCsv) {
+        repaint();
+        m_windows.openCsv(m_model.txtName);
+    } else if (button == 2 && m_windows.convert) {
+        m_windows.convert();
+    }
+}
+
+void FrmExcel::onSave()
+{
+    Ptn_Save(m_model);
+    m_app.conditionFileMode = 2;
+    if (m_windows.conditionFileWindow)
+        m_windows.conditionFileWindow();
+    render();
+}
+
+void FrmExcel::onRead()
+{
+    m_app.conditionFileMode = 1;
+    if (m_windows.conditionFileWindow)
+        m_windows.conditionFileWindow();
+    if (m_app.conditionFileMode != 0) {
+        WaitCursor wait;
+        m_model.Table_Refresh();
+        PTN_SET(m_model);
+    }
+    render();
+}
+
+void FrmExcel::onEnv()
+{
+    const QString remembered = m_app.settings.connectionString;
+    m_app.dataSourceDialogMode = 1;
+    if (m_windows.dataSourceDialog)
+        m_windows.dataSourceDialog();
+    if (m_app.dataSourceDialogMode == 9) {
+        // Closed without connecting: back to the previous connection; the
+        // tables and the design stay as they are.
+        m_app.odbc.Odbc_Restore(remembered, m_app.settings);
+        render();
+        return;
+    }
+    WaitCursor wait;
+    if (m_app.dataSourceDialogMode == 1)
+        m_model.Table_Refresh();
+    if (m_app.conditionFileMode != 0)
+        PTN_SET(m_model);
+    render();
+}
+
+void FrmExcel::onClose()
+{
+    const Answer answer = m_app.prompts.askYesNoCancel(QStringLiteral("終了時に内容を保存しますか？"));
+    if (answer == Answer::Cancel)
+        return;
+    if (answer == Answer::Yes)
+        settings_file::writeSettingsAtExit(m_settingsFile, m_app.settings, m_model.chkSql, m_model.chkHeader);
+    unload();
+    close();
+}
+
+void FrmExcel::closeEvent(QCloseEvent *event)
+{
+    // The close box leaves without a question and without writing the settings.
+    unload();
+    event->accept();
+}
+
+void FrmExcel::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_app.odbc.Odbc_Close();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "designer/designer_model.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+struct AppState;
+struct RunSeams;
+class SettingsFile;
+
+// The other windows the designer opens. main() wires the real ones; tests
+// may wire their own.
+struct DesignerWindows {
+    std::function<void()> dataSourceDialog;       // frmDBsel, modal
+    std::function<void()> conditionFileWindow;    // frmRead, modal, mode in AppState::conditionFileMode
+    std::function<void(int detailIndex)> detail;  // frmDetail for cmdDetail(k)
+    std::function<void()> extend;                 // frmExtend on the designer's two lists
+    std::function<void()> about;                  // frmVer
+    std::function<void(const QString &csv)> openCsv; // after "ＣＳＶファイル作成後、起動"
+    std::function<void()> convert;                // frmProp after "Excel に変換"
+};
+
+// The designer window. Everything it shows lives in its DesignerModel; the
+// widgets mirror that state and hand the user's actions back to it.
+class FrmExcel : public QWidget {
+public:
+    FrmExcel(AppState &app, const SettingsFile &settingsFile, RunSeams &seams, DesignerWindows windows,
+             QWidget *parent = nullptr);
+
+    DesignerModel &model() { return m_model; }
+
+    // The work of the first activation: version text, table list, options,
+    // a design loaded at start-up. Runs once.
+    void firstActivation();
+
+    // Shows the model's state in the widgets.
+    void render();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct ConditionRow {
+        QComboBox *cmbSitem;
+        QLabel *lblType;
+        QComboBox *cmbPtn;
+        QLineEdit *txtKey1;
+        QLineEdit *txtKey2;
+        QPushButton *cmdDetail1;
+        QPushButton *cmdDetail2;
+        QGroupBox *frame = nullptr;
+        QRadioButton *optAnd = nullptr;
+        QRadioButton *optOr = nullptr;
+    };
+    struct SortRow {
+        QComboBox *cmbKitem;
+        QComboBox *cmbKptn;
+    };
+
+    void buildWidgets();
+    void connectEvents();
+    void connectKeys();
+    void focusControl(const QString &name);
+    void runCreateCsv(int button);
+    void onClose();
+    void onEnv();
+    void onRead();
+    void onSave();
+    void unload();
+
+    AppState &m_app;
+    const SettingsFile &m_settingsFile;
+    RunSeams &m_seams;
+    DesignerWindows m_windows;
+    DesignerModel m_model;
+    bool m_firstShow = true;
+    bool m_rendering = false;
+    bool m_unloaded = false;
+
+    QLineEdit *txtName = nullptr;
+    QComboBox *cmbTable = nullptr;
+    QLabel *lblOwner = nullptr;
+    QListWidget *lstSel = nullptr;
+    QListWidget *lstSelected = nullptr;
+    std::array<ConditionRow, DesignerModel::kConditionRows> m_conditions{};
+    std::array<SortRow, DesignerModel::kSortRows> m_sorts{};
+    QRadioButton *optMax0 = nullptr;
+    QRadioButton *optMax1 = nullptr;
+    QLabel *lblMax1 = nullptr;
+    QLineEdit *txtMax = nullptr;
+    QLabel *lblMax2 = nullptr;
+    QCheckBox *chkHeader = nullptr;
+    QCheckBox *chkSql = nullptr;
+    QPushButton *cmdCnv = nullptr;
+    QPushButton *lblVer = nullptr;
+    QLabel *lblMsg = nullptr;
+};

@@ -1,0 +1,219 @@
+#include "common/codec.h"
+#include "core/ini_file.h"
+#include "ui/frm_excel.h"
+#include "support/connected_app.h"
+#include "support/csv_reader.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+std::optional<Backend> sqlite()
+{
+    for (const Backend &b : testBackends()) {
+        if (b.name == QLatin1String("sqlite"))
+            return b;
+    }
+    return std::nullopt;
+}
+
+// The designer on the SQLite test database, shown, with its first activation done.
+struct Shown {
+    ConnectedApp db;
+    RecordingSeams seams{db.app};
+    RunSeams runSeams = seams.seams();
+    QTemporaryDir dir;
+    SettingsFile settingsFile{dir.filePath(QStringLiteral("torvelo.ini"))};
+    QStringList opened;
+    FrmExcel window;
+
+    explicit Shown(const Backend &backend)
+        : db(backend), window(db.app, settingsFile, runSeams, windows())
+    {
+        // As a settings file with both options on would leave them.
+        db.app.settings.showStatement = true;
+        db.app.settings.writeHeader = true;
+        window.show();
+        window.firstActivation();
+    }
+    DesignerWindows windows()
+    {
+        DesignerWindows w;
+        w.openCsv = [this](const QString &csv) { opened << csv; };
+        return w;
+    }
+    template <typename T>
+    T *child(const char *name) const
+    {
+        T *widget = window.findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    void pick(const char *combo, const QString &text)
+    {
+        auto *box = child<QComboBox>(combo);
+        const int index = box->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    void click(const char *name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
+};
+
+} // namespace
+
+#define REQUIRE_SQLITE()                                                                                               \
+    const std::optional<Backend> backend = sqlite();                                                                   \
+    if (!backend)                                                                                                      \
+        QSKIP(qPrintable(noBackendsMessage()));
+
+class TestFrmExcel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // From the table pick to a checked CSV file, through the widgets.
+    void runThroughTheWindow()
+    {
+        REQUIRE_SQLITE();
+        Shown s(*backend);
+        QCOMPARE(s.child<QPushButton>("lblVer")->text(), QStringLiteral("Ver.2.1"));
+        QVERIFY(s.child<QLabel>("lblMsg")->text().isEmpty());
+        QVERIFY(QApplication::focusWidget() == s.child<QComboBox>("cmbTable") || !QApplication::focusWidget());
+
+        const QString csv = s.dir.filePath(QStringLiteral("sales.csv"));
+        QTest::keyClicks(s.child<QLineEdit>("txtName"), csv);
+        s.pick("cmbTable", QStringLiteral("売上"));
+        QCOMPARE(s.child<QListWidget>("lstSel")->count(), 6);
+        s.click("cmdSelAll");
+        QCOMPARE(s.child<QListWidget>("lstSelected")->count(), 6);
+        QCOMPARE(s.child<QListWidget>("lstSel")->count(), 0);
+        s.pick("cmbSitem0", QStringLiteral("数量"));
+        QCOMPARE(s.child<QLabel>("lblType0")->text(), QStringLiteral("数値(LONG)型"));
+        QVERIFY(s.child<QLineEdit>("txtKey10")->isEnabled());
+        QVERIFY(!s.child<QLineEdit>("txtKey20")->isEnabled());
+        s.pick("cmbPtn0", QStringLiteral("≧"));
+        QTest::keyClicks(s.child<QLineEdit>("txtKey10"), QStringLiteral("3"));
+        s.pick("cmbKitem0", QStringLiteral("伝票番号"));
+        s.pick("cmbKptn0", QStringLiteral("降順"));
+
+        s.click("cmdExe");
+        QCOMPARE(s.seams.statementShown, QStringLiteral("SELECT 伝票番号,商品名,数量,金額,日付,備考  FROM 売上 WHERE 数量 >= 3 ORDER BY 伝票番号 DESC"));
+        QCOMPARE(s.opened, QStringList({csv}));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = readCsv(codec::fromCp932(file.readAll()));
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[1][0], QStringLiteral("6"));
+        QCOMPARE(rows[3][1], QStringLiteral("りんご"));
+    }
+
+    void checksShowInTheStatusLine()
+    {
+        REQUIRE_SQLITE();
+        Shown s(*backend);
+        s.pick("cmbTable", QStringLiteral("売上"));
+        s.click("cmdSql");
+        QCOMPARE(s.child<QLabel>("lblMsg")->text(), QStringLiteral("選択項目は最低１項目選んでください"));
+        QCOMPARE(QApplication::focusWidget(), s.child<QListWidget>("lstSelected"));
+        s.click("cmdSelAll");
+        QVERIFY(s.child<QLabel>("lblMsg")->text().isEmpty()); // the moves empty the status line
+        s.pick("cmbSitem2", QStringLiteral("商品名"));
+        QTest::keyClicks(s.child<QLineEdit>("txtKey12"), QStringLiteral("apple"));
+        s.click("cmdSql");
+        QCOMPARE(s.child<QLabel>("lblMsg")->text(), QStringLiteral("テキストデータは’で括ってください"));
+        QCOMPARE(QApplication::focusWidget(), s.child<QLineEdit>("txtKey12"));
+        QVERIFY(s.opened.isEmpty());
+    }
+
+    void enterKeyChain()
+    {
+        REQUIRE_SQLITE();
+        Shown s(*backend);
+        s.pick("cmbTable", QStringLiteral("売上"));
+        s.pick("cmbSitem0", QStringLiteral("数量"));
+        s.child<QLineEdit>("txtName")->setFocus();
+        const QStringList chain = {"cmbTable", "lstSel", "lstSelected", "cmbSitem0", "cmbPtn0", "txtKey10"};
+        for (const QString &expected : chain) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget()->objectName(), expected);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // frame 0 is off: the focus stays
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtKey10"));
+
+        // The Delete key takes the column away; the number box refuses letters.
+        s.child<QComboBox>("cmbSitem0")->setFocus();
+        QTest::keyClick(s.child<QComboBox>("cmbSitem0"), Qt::Key_Delete);
+        QCOMPARE(s.child<QComboBox>("cmbSitem0")->currentIndex(), -1);
+        QVERIFY(!s.child<QLineEdit>("txtKey10")->isEnabled());
+        QTest::mouseClick(s.child<QRadioButton>("optMax0"), Qt::LeftButton);
+        auto *max = s.child<QLineEdit>("txtMax");
+        QVERIFY(max->isEnabled());
+        max->clear();
+        QTest::keyClicks(max, QStringLiteral("12a-3"));
+        QCOMPARE(max->text(), QStringLiteral("123"));
+    }
+
+    void focusHighlight()
+    {
+        REQUIRE_SQLITE();
+        Shown s(*backend);
+        auto *name = s.child<QLineEdit>("txtName");
+        name->setText(QStringLiteral("/tmp/x.csv"));
+        name->setFocus();
+        QTRY_VERIFY(name->hasSelectedText());
+        QCOMPARE(name->selectedText(), QStringLiteral("/tmp/x.csv"));
+        QCOMPARE(name->palette().color(QPalette::Base), QColor(Qt::yellow));
+        s.child<QComboBox>("cmbTable")->setFocus();
+        QCOMPARE(name->palette().color(QPalette::Base), QColor(Qt::white));
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("yes") << int(Answer::Yes) << true << true;
+        QTest::newRow("no") << int(Answer::No) << true << false;
+        QTest::newRow("cancel") << int(Answer::Cancel) << false << false;
+    }
+    void closeQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        REQUIRE_SQLITE();
+        Shown s(*backend);
+        s.child<QCheckBox>("chkSql")->click();
+        s.db.prompts.answers.enqueue(Answer(answer));
+        s.click("cmdEnd");
+        QCOMPARE(s.db.prompts.messages.last(), QStringLiteral("終了時に内容を保存しますか？"));
+        QCOMPARE(s.window.isVisible(), !closed);
+        QCOMPARE(QFile::exists(s.settingsFile.path()), written);
+        if (written)
+            QCOMPARE(s.settingsFile.ReadSetting(QStringLiteral("環境設定"), QStringLiteral("ＳＱＬ表示")), QStringLiteral("OFF"));
+        QCOMPARE(bool(s.db.app.odbc.envHandle), !closed);
+    }
+
+    void closeBoxAsksNothing()
+    {
+        REQUIRE_SQLITE();
+        Shown s(*backend);
+        s.window.close();
+        QVERIFY(s.db.prompts.messages.isEmpty());
+        QVERIFY(!QFile::exists(s.settingsFile.path()));
+        QVERIFY(!s.db.app.odbc.envHandle);
+    }
+};
+
+QTEST_MAIN(TestFrmExcel)
+#include "test_frm_excel.moc"
