@@ -1,0 +1,82 @@
+#include "app/program.h"
+
+#include "core/app_paths.h"
+#include "core/settings.h"
+#include "export/document_launch.h"
+#include "ui/frm_dbsel.h"
+#include "ui/frm_detail.h"
+#include "ui/frm_excel.h"
+#include "ui/frm_extend.h"
+#include "ui/frm_prop.h"
+#include "ui/frm_read.h"
+#include "ui/frm_sql_edit.h"
+#include "ui/frm_status.h"
+#include "ui/frm_ver.h"
+#include "ui/qt_run_seams.h"
+
+Program::Program(Prompts &prompts, const QString &programFolder)
+    : m_programFolder(programFolder), m_app(prompts), m_settingsFile(app_paths::settingsFilePath(programFolder))
+{
+}
+
+Program::~Program() = default;
+
+bool Program::start()
+{
+    m_app.productTitle = QStringLiteral("Torvel for ODBC");
+    m_app.settings = settings_file::readSettings(m_settingsFile, m_programFolder, m_app.prompts);
+    m_app.dataSourceDialogMode = 0;
+    m_app.odbc.Odbc_Open();
+    for (;;) {
+        FrmDBsel dialog(m_app, [this] { FrmRead::run(m_app, nullptr); });
+        dialog.exec();
+        if (dialog.outcome() == DataSourceDialogModel::Outcome::EndProgram)
+            return false;
+        if (m_app.settings.connectionString.isEmpty())
+            return false;
+        if (m_app.odbc.connected == 1)
+            return true;
+    }
+}
+
+void Program::showDesigner()
+{
+    m_progress = std::make_unique<FrmStatus>(m_app);
+    m_statementView = std::make_unique<FrmSQLEdit>(m_app);
+    m_events = std::make_unique<QtEventPump>();
+    m_screenSaver = std::make_unique<DBusScreenSaver>();
+    m_seams = std::make_unique<RunSeams>(RunSeams{*m_progress, *m_events, *m_screenSaver, *m_statementView});
+
+    DesignerWindows windows;
+    windows.dataSourceDialog = [this] {
+        FrmDBsel dialog(m_app, [this] { FrmRead::run(m_app, m_designer.get()); }, m_designer.get());
+        dialog.exec();
+    };
+    windows.conditionFileWindow = [this] { FrmRead::run(m_app, m_designer.get()); };
+    windows.detail = [this](int k) { openDetail(k); };
+    windows.extend = [this] {
+        DesignerModel &d = m_designer->model();
+        FrmExtend::run(m_app, d.lstSel, d.lstSelected, m_designer.get());
+    };
+    windows.about = [this] { FrmVer::run(m_app, m_designer.get()); };
+    windows.openCsv = [this](const QString &csv) { openCsvAfterRun(m_app, csv); };
+    windows.convert = [this] { FrmProp::run(m_app, m_designer.get()); };
+    m_designer = std::make_unique<FrmExcel>(m_app, m_settingsFile, *m_seams, windows);
+    m_designer->setWindowIcon(QIcon(QStringLiteral(":/torvel.svg")));
+    m_designer->show();
+}
+
+void Program::openDetail(int buttonIndex)
+{
+    DesignerModel &d = m_designer->model();
+    const DetailTarget target = detailTargetOf(buttonIndex);
+    ConditionRowState &row = d.conditions[target.row];
+    DetailSource source;
+    source.tableName = d.tableName;
+    source.owner = d.tableOwner;
+    source.tableReference = d.tableReference;
+    source.columnName = row.cmbSitem.hasColumn() ? row.cmbSitem.currentText().trimmed() : QString();
+    source.typeCode = row.cmbSitem.currentTypeCode();
+    QString &box = target.secondBox ? row.txtKey2 : row.txtKey1;
+    FrmDetail::run(m_app, m_detailExchange, source, box, m_designer.get());
+}

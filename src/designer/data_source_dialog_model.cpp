@@ -1,0 +1,141 @@
+#include "designer/data_source_dialog_model.h"
+
+#include "common/prompts.h"
+#include "core/app_state.h"
+
+namespace {
+
+const QString kNeedDataSource = QStringLiteral("ＯＤＢＣ名を指定してください");
+const QString kNeedCsvFile = QStringLiteral("ＣＳＶファイル名を指定してください");
+const QString kConnectFailed = QStringLiteral("ＤＢ接続に失敗しました");
+const QString kCsvDialogTitle = QStringLiteral("ＣＳＶファイル名の指定");
+const QString kCsvFilter = QStringLiteral("ＣＳＶファイル(*.csv)");
+const QString kCsvPattern = QStringLiteral("*.csv");
+const QString kAllFilter = QStringLiteral("全てのファイル(*.*)");
+const QString kAllPattern = QStringLiteral("*.*");
+
+constexpr short kNoData = 100;        // SQL_NO_DATA: the user cancelled a prompt
+constexpr short kError = -1;          // SQL_ERROR
+constexpr short kInvalidHandle = -2;  // SQL_INVALID_HANDLE
+constexpr int kEnter = 13;
+
+// Only the ASCII blank counts as surrounding space, as it always has.
+bool blank(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c != u' ')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString dataSourceNameOf(const QString &completed, const QString &current)
+{
+    if (!completed.contains(QStringLiteral("DSN=")))
+        return current;
+    const qsizetype semicolon = completed.indexOf(u';');
+    if (semicolon < 4)
+        return current;
+    return completed.mid(4, semicolon - 4);
+}
+
+DataSourceDialogModel::DataSourceDialogModel(AppState &app) : m_app(app)
+{
+    lblODBCname = app.settings.dataSourceName;
+    txtDbname = app.settings.connectionString;
+    txtCsvname = app.settings.csvFileName;
+    app.conditionFileMode = 0;
+}
+
+void DataSourceDialogModel::cmdDbname_Click()
+{
+    lblMsg.clear();
+    if (m_app.odbc.connected == 1)
+        m_app.odbc.Odbc_Disconnect();
+    QString completed;
+    const short rc = m_app.odbc.connectCompleting(QString(), completed);
+    if (rc == kNoData)
+        return;
+    if (rc == kError || rc == kInvalidHandle) {
+        const QString message = QStringLiteral("error") + QString::number(rc) + u'\r' + m_app.odbc.Odbc_ErrText();
+        // At start-up nothing is lost by ending; from the designer it would
+        // throw away the design the user has not saved.
+        if (m_app.dataSourceDialogMode == 0)
+            endProgram(m_app.prompts, message);
+        m_app.prompts.showMessage(message);
+        return;
+    }
+    txtDbname = completed;
+    m_app.settings.dataSourceName = dataSourceNameOf(completed, m_app.settings.dataSourceName);
+    lblODBCname = m_app.settings.dataSourceName;
+    // The connection only served to obtain the string.
+    m_app.odbc.Odbc_Disconnect();
+}
+
+void DataSourceDialogModel::cmdCsvName_Click()
+{
+    lblMsg.clear();
+    FileDialogRequest request;
+    request.title = kCsvDialogTitle;
+    request.filters = {{kCsvFilter, kCsvPattern}, {kAllFilter, kAllPattern}};
+    request.initialPath = txtCsvname;
+    const QString chosen = m_app.prompts.chooseFile(request);
+    if (!chosen.isEmpty())
+        txtCsvname = chosen;
+}
+
+void DataSourceDialogModel::cmdGo_Click()
+{
+    lblMsg.clear();
+    if (blank(txtDbname)) {
+        lblMsg = kNeedDataSource;
+        focusRequest = QStringLiteral("cmdDbname");
+        return;
+    }
+    if (blank(txtCsvname)) {
+        lblMsg = kNeedCsvFile;
+        focusRequest = QStringLiteral("txtCsvname");
+        return;
+    }
+    m_app.settings.connectionString = txtDbname;
+    m_app.settings.csvFileName = txtCsvname;
+    if (m_app.odbc.connected == 1)
+        m_app.odbc.Odbc_Disconnect();
+    if (m_app.odbc.Odbc_Connect(m_app.settings) != 0) {
+        lblMsg = kConnectFailed;
+        return;
+    }
+    m_outcome = Outcome::Connected;
+}
+
+void DataSourceDialogModel::cmdRead_Click(const std::function<void()> &showConditionFileWindow)
+{
+    lblMsg.clear();
+    m_app.conditionFileMode = 1;
+    showConditionFileWindow();
+    // The condition file window's close button puts it back to 0.
+    if (m_app.conditionFileMode == 1)
+        m_outcome = Outcome::Loaded;
+}
+
+void DataSourceDialogModel::cmdEnd_Click()
+{
+    if (m_app.dataSourceDialogMode == 0) {
+        m_outcome = Outcome::EndProgram;
+        return;
+    }
+    m_app.dataSourceDialogMode = 9;
+    m_outcome = Outcome::Closed;
+}
+
+void DataSourceDialogModel::txtCsvname_KeyPress(int &keyAscii)
+{
+    if (keyAscii == kEnter) {
+        keyAscii = 0;
+        focusRequest = QStringLiteral("cmdGo");
+        return;
+    }
+    lblMsg.clear();
+}

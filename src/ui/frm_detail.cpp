@@ -1,0 +1,281 @@
+#include "ui/frm_detail.h"
+
+#include "core/app_state.h"
+#include "ui/window_helpers.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+void setChecked(QRadioButton *button, bool checked)
+{
+    const QSignalBlocker blocker(button);
+    button->setChecked(checked);
+}
+
+} // namespace
+
+FrmDetail::FrmDetail(AppState &app, DetailExchange &exchange, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_model(app.odbc, exchange)
+{
+    setObjectName(QStringLiteral("frmDetail"));
+    setWindowTitle(QStringLiteral("項目内容詳細"));
+    setModal(true);
+    ui::setBackground(this, ui::kWindowGreen);
+    buildControls();
+    connectControls();
+    m_model.load();
+    refresh();
+    layout()->activate();
+    setFixedSize(sizeHint());
+    ui::CenterForm(this);
+}
+
+void FrmDetail::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+
+    m_optSel[0] = named(new QRadioButton(QStringLiteral("ＤＢ上の一覧から選択"), this), "optSel0");
+    m_lstData = named(new QListWidget(this), "lstData");
+    m_lstData->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lstData->setUniformItemSizes(true);
+    m_lstData->setMinimumSize(420, 180);
+    m_optSel[1] = named(new QRadioButton(QStringLiteral("日付パラメータ定数を利用"), this), "optSel1");
+    auto *modes = new QButtonGroup(this);
+    modes->addButton(m_optSel[0], 0);
+    modes->addButton(m_optSel[1], 1);
+
+    m_frame1 = named(new QGroupBox(QStringLiteral("日付に関するオプション"), this), "Frame1");
+    auto *frame1Layout = new QVBoxLayout(m_frame1);
+    auto *numberRow = new QHBoxLayout;
+    numberRow->addWidget(new QLabel(QStringLiteral("システムの日付(今日)から"), m_frame1));
+    m_txtNum = named(new QLineEdit(m_frame1), "txtNum");
+    m_txtNum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_txtNum->setFixedWidth(70);
+    m_cmbTani = named(new QComboBox(m_frame1), "cmbTani");
+    numberRow->addWidget(m_txtNum);
+    numberRow->addWidget(m_cmbTani);
+    numberRow->addStretch();
+    m_lblKekka = named(new QLabel(m_frame1), "lblKekka");
+    m_lblKekka->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ui::setBackground(m_lblKekka, Qt::white);
+    frame1Layout->addLayout(numberRow);
+    frame1Layout->addWidget(m_lblKekka);
+
+    m_frameDate = named(new QGroupBox(QStringLiteral("記述形式"), this), "frameDate");
+    auto *dateLayout = new QHBoxLayout(m_frameDate);
+    m_optAccess = named(new QRadioButton(QStringLiteral("ACCESS型記述(＃)"), m_frameDate), "optAccess");
+    m_optODBC = named(new QRadioButton(QStringLiteral("ODBC型記述(’)"), m_frameDate), "optODBC");
+    dateLayout->addWidget(m_optAccess);
+    dateLayout->addWidget(m_optODBC);
+    dateLayout->addStretch();
+
+    m_frameDetail = named(new QGroupBox(QStringLiteral("データ取り出し方式"), this), "frameDetail");
+    auto *detailLayout = new QHBoxLayout(m_frameDetail);
+    m_optDate = named(new QRadioButton(QStringLiteral("日付"), m_frameDetail), "optDate");
+    m_optDateTime = named(new QRadioButton(QStringLiteral("日付＆時刻"), m_frameDetail), "optDateTime");
+    m_optTime = named(new QRadioButton(QStringLiteral("時刻"), m_frameDetail), "optTime");
+    detailLayout->addWidget(m_optDate);
+    detailLayout->addWidget(m_optDateTime);
+    detailLayout->addWidget(m_optTime);
+    detailLayout->addStretch();
+
+    m_cmdOk = named(new QPushButton(QStringLiteral("了解"), this), "cmdOk");
+    m_cmdCan = named(new QPushButton(QStringLiteral("閉じる"), this), "cmdCan");
+    ui::styleButton(m_cmdOk, ui::kButtonGreen);
+    ui::styleButton(m_cmdCan, ui::kCloseOrange);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cmdOk);
+    buttons->addWidget(m_cmdCan);
+
+    auto *modeRow0 = new QHBoxLayout;
+    modeRow0->addWidget(m_optSel[0]);
+    modeRow0->addStretch();
+    auto *modeRow1 = new QHBoxLayout;
+    modeRow1->addWidget(m_optSel[1]);
+    modeRow1->addStretch();
+    layout->addLayout(modeRow0);
+    layout->addWidget(m_lstData);
+    layout->addLayout(modeRow1);
+    layout->addWidget(m_frame1);
+    layout->addWidget(m_frameDate);
+    layout->addWidget(m_frameDetail);
+    layout->addLayout(buttons);
+
+    m_cmbTani->addItems(m_model.cmbTaniEntries());
+    ui::useFocusHighlight(m_txtNum);
+    ui::acceptDigitsOnly(m_txtNum);
+    // Enter has no meaning in this dialog; in no control may it reach a button.
+    for (QWidget *input : std::initializer_list<QWidget *>{m_lstData, m_txtNum, m_cmbTani})
+        ui::onEnterKey(input, {});
+    for (QPushButton *button : {m_cmdOk, m_cmdCan})
+        button->setAutoDefault(false);
+}
+
+void FrmDetail::connectControls()
+{
+    for (int i = 0; i < 2; ++i) {
+        connect(m_optSel[i], &QRadioButton::clicked, this, [this, i] {
+            m_model.clickOptSel(i);
+            refresh();
+        });
+    }
+    connect(m_lstData, &QListWidget::itemSelectionChanged, this, [this] {
+        if (m_refreshing)
+            return;
+        const QList<QListWidgetItem *> picked = m_lstData->selectedItems();
+        m_model.clickLstData(picked.isEmpty() ? -1 : m_lstData->row(picked.first()));
+        refresh();
+    });
+    connect(m_lstData, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        m_model.doubleClickLstData(m_lstData->row(item));
+        refresh();
+        closeIfDone(Accepted);
+    });
+    connect(m_txtNum, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_model.changeTxtNum(text);
+        refresh();
+    });
+    connect(m_cmbTani, &QComboBox::activated, this, [this](int index) {
+        m_model.clickCmbTani(index);
+        refresh();
+    });
+    const std::pair<QRadioButton *, void (DetailDialogModel::*)()> options[] = {
+        {m_optAccess, &DetailDialogModel::clickOptAccess}, {m_optODBC, &DetailDialogModel::clickOptODBC},
+        {m_optDate, &DetailDialogModel::clickOptDate},     {m_optDateTime, &DetailDialogModel::clickOptDateTime},
+        {m_optTime, &DetailDialogModel::clickOptTime},
+    };
+    for (const auto &[button, action] : options) {
+        connect(button, &QRadioButton::clicked, this, [this, action = action] {
+            (m_model.*action)();
+            refresh();
+        });
+    }
+    connect(m_cmdOk, &QPushButton::clicked, this, [this] {
+        m_model.clickCmdOk();
+        closeIfDone(Accepted);
+    });
+    connect(m_cmdCan, &QPushButton::clicked, this, [this] {
+        m_model.clickCmdCan();
+        closeIfDone(Rejected);
+    });
+}
+
+void FrmDetail::refresh()
+{
+    m_refreshing = true;
+    setChecked(m_optSel[0], m_model.optSel() == 0);
+    setChecked(m_optSel[1], m_model.optSel() == 1);
+
+    const QStringList &values = m_model.lstData();
+    if (m_lstData->count() != values.size()) {
+        m_lstData->clear();
+        m_lstData->addItems(values);
+    }
+    const int picked = m_model.lstDataIndex();
+    QListWidgetItem *current = picked >= 0 ? m_lstData->item(picked) : nullptr;
+    if (current && !current->isSelected())
+        m_lstData->setCurrentItem(current);
+    else if (!current)
+        m_lstData->clearSelection();
+    m_lstData->setEnabled(m_model.lstDataEnabled());
+
+    if (m_txtNum->text() != m_model.txtNum())
+        m_txtNum->setText(m_model.txtNum());
+    m_txtNum->setEnabled(m_model.txtNumEnabled());
+    m_cmbTani->setCurrentIndex(m_model.cmbTani());
+    m_cmbTani->setEnabled(m_model.cmbTaniEnabled());
+    m_lblKekka->setText(m_model.lblKekka());
+
+    m_frameDate->setEnabled(m_model.frameDateEnabled());
+    m_frameDetail->setEnabled(m_model.frameDetailEnabled());
+    setChecked(m_optAccess, m_model.optAccess());
+    setChecked(m_optODBC, m_model.optODBC());
+    setChecked(m_optDate, m_model.optDate());
+    setChecked(m_optDateTime, m_model.optDateTime());
+    setChecked(m_optTime, m_model.optTime());
+    m_refreshing = false;
+}
+
+void FrmDetail::ReCalc()
+{
+    m_model.ReCalc();
+    refresh();
+}
+
+void FrmDetail::closeIfDone(int result)
+{
+    if (m_model.isClosed())
+        done(result);
+}
+
+void FrmDetail::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The values are in before the user can act: the query runs while the window appears.
+    if (!m_activated) {
+        m_activated = true;
+        m_model.activate();
+        refresh();
+    }
+}
+
+void FrmDetail::keyPressEvent(QKeyEvent *event)
+{
+    // The dialog closes through its own buttons only: Escape does not close it.
+    if (event->key() == Qt::Key_Escape)
+        return;
+    int key = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ? 13 : event->key();
+    DetailDialogModel::keyPress(key);
+    if (key == 0)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void FrmDetail::reject()
+{
+    // A close from the window manager counts as "閉じる".
+    if (!m_model.isClosed())
+        m_model.clickCmdCan();
+    QDialog::reject();
+}
+
+bool FrmDetail::run(AppState &app, DetailExchange &exchange, QWidget *parent)
+{
+    FrmDetail dialog(app, exchange, parent);
+    dialog.exec();
+    return !exchange.resultText.isEmpty();
+}
+
+bool FrmDetail::run(AppState &app, DetailExchange &exchange, const DetailSource &source, QString &valueBox,
+                    QWidget *parent)
+{
+    if (!prepareDetail(exchange, source, app.prompts))
+        return false;
+    if (!run(app, exchange, parent))
+        return false;
+    const QString text = detailValueBoxText(exchange, valueBox);
+    if (text == valueBox)
+        return false;
+    valueBox = text;
+    return true;
+}

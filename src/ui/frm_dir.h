@@ -1,0 +1,34 @@
+#pragma once
+
+#include "condfile/folder_dialog.h"
+
+#include <QDialog>
+
+struct AppState;
+class QLabel;
+class QLineEdit;
+
+namespace ui {
+class FolderListControls;
+}
+
+// The folder creation dialog, opened by the condition file window; it leaves
+// its outcome in app.settings.workFolder.
+class FrmDir : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit FrmDir(AppState &app, QWidget *parent = nullptr);
+
+protected:
+    void reject() override;
+
+private:
+    void mirror();
+    void cmdGo_Click();
+
+    FolderDialogModel m_model;
+    ui::FolderListControls *m_folders;
+    QLineEdit *m_txtDir;
+    QLabel *m_lblMsg;
+};

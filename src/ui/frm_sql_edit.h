@@ -1,0 +1,31 @@
+#pragma once
+
+#include "export/run_seams.h"
+
+#include <QDialog>
+
+struct AppState;
+class QLabel;
+
+// The statement window: shows app.statementText before the run; the user
+// copies it to the clipboard, continues, or cancels the run
+// (app.cancelRequested = 1).
+class FrmSQLEdit : public QDialog, public StatementView {
+    Q_OBJECT
+
+public:
+    explicit FrmSQLEdit(AppState &app, QWidget *parent = nullptr);
+
+    void showModal() override;
+
+protected:
+    void reject() override;
+
+private:
+    void cmdOk_Click();
+    void cmdCan_Click();
+    void cmdCancel_Click();
+
+    AppState &m_app;
+    QLabel *m_lblSql;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "export/run_seams.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+struct AppState;
+class QLabel;
+class QPushButton;
+
+// The progress window of an export: counts the rows written and offers
+// cancel, which sets app.cancelRequested for the export to see at its next
+// row. It stays above other windows without taking the focus.
+class FrmStatus : public QWidget, public ProgressView {
+    Q_OBJECT
+
+public:
+    explicit FrmStatus(AppState &app, QWidget *parent = nullptr);
+    ~FrmStatus() override;
+
+    // ProgressView; these hide QWidget's show() and hide() on purpose.
+    void show() override;
+    void hide() override;
+    void setCount(qint32 rows) override;
+    void unload() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showCount();
+    void restoreArrow();
+
+    AppState &m_app;
+    QLabel *m_lblCount;
+    QPushButton *m_cmdCancel;
+    bool m_loaded = false;
+    bool m_arrowPushed = false;
+    qint32 m_count = 0;
+    QElapsedTimer m_lastShown;
+};

@@ -1,0 +1,57 @@
+#include "ui/qt_run_seams.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+
+namespace {
+
+constexpr qint64 kYieldIntervalMs = 10;
+
+const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kApplication = QStringLiteral("Torvel for ODBC");
+const QString kReason = QStringLiteral("ＣＳＶファイル作成中");
+
+// A desktop that does not answer soon must not hold up the export.
+constexpr int kCallTimeoutMs = 1000;
+
+} // namespace
+
+void QtEventPump::yield()
+{
+    if (m_lastRun.isValid() && m_lastRun.elapsed() < kYieldIntervalMs)
+        return;
+    QCoreApplication::processEvents();
+    m_lastRun.start();
+}
+
+DBusScreenSaver::DBusScreenSaver(const QDBusConnection &bus) : m_bus(bus) {}
+
+DBusScreenSaver::~DBusScreenSaver()
+{
+    setActive(true);
+}
+
+void DBusScreenSaver::setActive(bool active)
+{
+    if (!m_bus.isConnected())
+        return;
+    if (!active) {
+        if (m_cookie)
+            return;
+        QDBusMessage inhibit = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
+        inhibit << kApplication << kReason;
+        const QDBusMessage reply = m_bus.call(inhibit, QDBus::Block, kCallTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            m_cookie = reply.arguments().constFirst().toUInt();
+        return;
+    }
+    if (!m_cookie)
+        return;
+    QDBusMessage uninhibit = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
+    uninhibit << *m_cookie;
+    m_cookie.reset();
+    // Nothing to wait for: a failure leaves nothing to undo.
+    m_bus.send(uninhibit);
+}

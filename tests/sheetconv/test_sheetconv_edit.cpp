@@ -1,0 +1,340 @@
+// sheetconv on an existing workbook: the block holds the CSV values, and
+// everything else in the workbook is as it was.
+
+#include "sheetconv_support.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sheetconv_test;
+
+namespace {
+
+// Record i: a whole number, a text, a decimal.
+Records sampleRecords(int count)
+{
+    Records records;
+    for (int i = 0; i < count; ++i) {
+        records.append({{QString::number(i * 10 + 1), false},
+                        {QStringLiteral("品%1").arg(i), true},
+                        {QStringLiteral("%1.5").arg(i), false}});
+    }
+    return records;
+}
+
+QJsonValue expectedValue(const Field &f)
+{
+    if (f.quoted)
+        return f.text;
+    return f.text.toDouble();
+}
+
+struct Area {
+    int firstRow, firstColumn, lastWrittenRow, lastColumn, clearToRow;
+    bool written(int row, int column) const
+    {
+        return row >= firstRow && row <= lastWrittenRow && column >= firstColumn && column <= lastColumn;
+    }
+    bool cleared(int row, int column) const
+    {
+        return row > lastWrittenRow && row <= clearToRow && column >= firstColumn && column <= lastColumn;
+    }
+};
+
+// A cell openpyxl does not list is an empty one without style.
+QJsonObject orEmpty(const QJsonValue &cell)
+{
+    if (!cell.toObject().isEmpty())
+        return cell.toObject();
+    return {{QStringLiteral("v"), QJsonValue()},
+            {QStringLiteral("t"), QStringLiteral("n")},
+            {QStringLiteral("s"), QJsonArray{QStringLiteral("General"), false, QStringLiteral("None"), QJsonValue()}}};
+}
+
+// "B12" -> row 12, column 2.
+void splitCell(const QString &name, int &row, int &column)
+{
+    column = 0;
+    qsizetype i = 0;
+    for (; i < name.size() && name[i].isLetter(); ++i)
+        column = column * 26 + (name[i].unicode() - u'A' + 1);
+    row = name.mid(i).toInt();
+}
+
+} // namespace
+
+class TestSheetconvEdit : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_tmp;
+    QString m_dir;  // blanks and Japanese in every path
+    QString m_template;
+    QJsonObject m_before;
+    int m_serial = 0;
+
+    QString copyOfTemplate()
+    {
+        const QString path = m_dir + QStringLiteral("/ブック %1.xlsx").arg(++m_serial);
+        QFile::copy(m_template, path);
+        return path;
+    }
+
+    QString csvWith(const Records &records)
+    {
+        const QString path = m_dir + QStringLiteral("/データ %1.csv").arg(++m_serial);
+        if (!writeCsv(path, records))
+            qFatal("cannot write the CSV file");
+        return path;
+    }
+
+    static QStringList options(const QString &sheet, int row, int column, int max = 0, bool clear = false)
+    {
+        QStringList o{QStringLiteral("-Sheet:") + sheet, QStringLiteral("-Row:%1").arg(row),
+                      QStringLiteral("-Col:%1").arg(column)};
+        if (max)
+            o << QStringLiteral("-Max:%1").arg(max);
+        if (clear)
+            o << QStringLiteral("-Clear");
+        return o << QStringLiteral("-NoDisp") << QStringLiteral("-NoSave");
+    }
+
+    // Sheets other than `target`, names, merges and charts are unchanged; the package is sound.
+    void checkRestOfWorkbook(const QJsonObject &after, const QString &target)
+    {
+        QCOMPARE(after[QStringLiteral("problems")].toArray(), QJsonArray());
+        QVERIFY(after[QStringLiteral("fullCalcOnLoad")].toBool());
+        QCOMPARE(after[QStringLiteral("names")], m_before[QStringLiteral("names")]);
+        const QJsonObject sheetsBefore = m_before[QStringLiteral("sheets")].toObject();
+        const QJsonObject sheetsAfter = after[QStringLiteral("sheets")].toObject();
+        for (auto it = sheetsBefore.begin(); it != sheetsBefore.end(); ++it) {
+            if (it.key() != target)
+                QCOMPARE(sheetsAfter[it.key()], it.value());
+        }
+        QCOMPARE(sheetsAfter[target][QStringLiteral("merged")], sheetsBefore[target][QStringLiteral("merged")]);
+        QCOMPARE(sheetsAfter[target][QStringLiteral("charts")], sheetsBefore[target][QStringLiteral("charts")]);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        m_dir = m_tmp.filePath(QStringLiteral("作業 フォルダ"));
+        QVERIFY(QDir().mkpath(m_dir));
+        m_template = m_dir + QStringLiteral("/ひな形 元.xlsx");
+        QVERIFY(makeTemplate(m_template));
+        m_before = dumpWorkbook(m_template);
+        QVERIFY2(!m_before.contains(QStringLiteral("error")), qPrintable(m_before[QStringLiteral("error")].toString()));
+        QCOMPARE(m_before[QStringLiteral("problems")].toArray(), QJsonArray());
+        QVERIFY(!m_before[QStringLiteral("fullCalcOnLoad")].toBool());
+    }
+
+    void writesTheBlockAndNothingElse_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<int>("records");
+        QTest::newRow("sheet by name") << QStringLiteral("売上") << 3 << 2 << 0 << false << 4;
+        QTest::newRow("sheet by number") << QStringLiteral("1") << 3 << 2 << 0 << false << 4;
+        QTest::newRow("maximum cuts the records") << QStringLiteral("売上") << 3 << 2 << 2 << false << 4;
+        QTest::newRow("maximum without clear") << QStringLiteral("売上") << 3 << 2 << 8 << false << 3;
+        QTest::newRow("clear down to the maximum") << QStringLiteral("売上") << 3 << 2 << 8 << true << 3;
+        QTest::newRow("clear with no records left") << QStringLiteral("売上") << 3 << 2 << 6 << true << 1;
+        QTest::newRow("past the template's rows") << QStringLiteral("売上") << 11 << 2 << 0 << false << 5;
+        QTest::newRow("second sheet from A1") << QStringLiteral("Other") << 1 << 1 << 0 << false << 2;
+    }
+    void writesTheBlockAndNothingElse()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(int, max);
+        QFETCH(bool, clear);
+        QFETCH(int, records);
+        const QString book = copyOfTemplate();
+        const Records data = sampleRecords(records);
+        const Run run = runSheetconv(QStringList{csvWith(data), book} + options(sheet, row, column, max, clear));
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+
+        const QJsonObject after = dumpWorkbook(book);
+        QVERIFY2(!after.contains(QStringLiteral("error")), qPrintable(after[QStringLiteral("error")].toString()));
+        const QString target = sheet == QStringLiteral("1") ? QStringLiteral("売上") : sheet;
+        checkRestOfWorkbook(after, target);
+
+        const int written = max ? qMin(max, records) : records;
+        const Area area{row, column, row + written - 1, column + 2, clear && max ? row + max - 1 : 0};
+        const QJsonObject before = m_before[QStringLiteral("sheets")][target][QStringLiteral("cells")].toObject();
+        const QJsonObject now = after[QStringLiteral("sheets")][target][QStringLiteral("cells")].toObject();
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            int r, c;
+            splitCell(it.key(), r, c);
+            const QJsonObject was = it.value().toObject();
+            const QJsonObject is = orEmpty(now[it.key()]);
+            if (area.written(r, c)) {
+                QCOMPARE(is[QStringLiteral("s")], was[QStringLiteral("s")]);  // the style stays
+            } else if (area.cleared(r, c)) {
+                QVERIFY2(is[QStringLiteral("v")].isNull(), qPrintable(it.key()));
+                QCOMPARE(is[QStringLiteral("s")], was[QStringLiteral("s")]);
+            } else {
+                QVERIFY2(is == was, qPrintable(it.key()));
+            }
+        }
+        for (auto it = now.begin(); it != now.end(); ++it) {
+            int r, c;
+            splitCell(it.key(), r, c);
+            QVERIFY2(before.contains(it.key()) || area.written(r, c), qPrintable(it.key()));
+        }
+        for (int i = 0; i < written; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                const QString name = cellName(row + i, column + k);
+                const Field &f = data[i][k];
+                const QJsonObject cell = now[name].toObject();
+                QCOMPARE(cell[QStringLiteral("v")], expectedValue(f));
+                QCOMPARE(cell[QStringLiteral("t")].toString(), f.quoted ? QStringLiteral("s") : QStringLiteral("n"));
+                // A new cell takes the column's format, as Excel gives it when typing.
+                if (!before.contains(name)) {
+                    const QString format = target == QStringLiteral("売上") && column + k == 4
+                                             ? QStringLiteral("0.0%") : QStringLiteral("General");
+                    QCOMPARE(cell[QStringLiteral("s")].toArray().first().toString(), format);
+                }
+            }
+        }
+    }
+
+    void valueKinds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("quoted");
+        QTest::addColumn<QJsonValue>("expected");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("whole number") << QStringLiteral("42") << false << QJsonValue(42) << "n";
+        QTest::newRow("negative decimal") << QStringLiteral("-3.25") << false << QJsonValue(-3.25) << "n";
+        QTest::newRow("exponent") << QStringLiteral("1.5E+3") << false << QJsonValue(1500) << "n";
+        QTest::newRow("plus sign") << QStringLiteral("+7") << false << QJsonValue(7) << "n";
+        QTest::newRow("leading dot") << QStringLiteral(".5") << false << QJsonValue(0.5) << "n";
+        QTest::newRow("zero") << QStringLiteral("0") << false << QJsonValue(0) << "n";
+        QTest::newRow("quoted number is text") << QStringLiteral("123") << true << QJsonValue("123") << "s";
+        QTest::newRow("leading zeros are text") << QStringLiteral("007") << false << QJsonValue("007") << "s";
+        QTest::newRow("unquoted word") << QStringLiteral("abc") << false << QJsonValue("abc") << "s";
+        QTest::newRow("date") << QStringLiteral("2024-01-31") << true << QJsonValue("2024-01-31") << "s";
+        QTest::newRow("too large for a number") << QStringLiteral("1e999") << false << QJsonValue("1e999") << "s";
+        QTest::newRow("empty") << QString() << false << QJsonValue() << "";
+        QTest::newRow("empty quoted") << QString() << true << QJsonValue() << "";
+        QTest::newRow("CP932 characters") << QStringLiteral("髙橋①～㈱ｶﾅ") << true << QJsonValue("髙橋①～㈱ｶﾅ") << "s";
+        QTest::newRow("comma and quote") << QStringLiteral("a,\"b\"") << true << QJsonValue("a,\"b\"") << "s";
+        QTest::newRow("lines CR LF") << QStringLiteral("一行目\r\n二行目") << true << QJsonValue("一行目\n二行目") << "s";
+        QTest::newRow("lines LF") << QStringLiteral("x\ny\n") << true << QJsonValue("x\ny\n") << "s";
+        QTest::newRow("blanks at both ends") << QStringLiteral("  両端  ") << true << QJsonValue("  両端  ") << "s";
+        QTest::newRow("markup characters") << QStringLiteral("<a & b>") << true << QJsonValue("<a & b>") << "s";
+        // Excel's escape for characters XML cannot carry; openpyxl shows it as written.
+        QTest::newRow("control character") << QStringLiteral("a\x01z") << true << QJsonValue("a_x0001_z") << "s";
+    }
+    void valueKinds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, quoted);
+        QFETCH(QJsonValue, expected);
+        QFETCH(QString, type);
+        // Each case goes once into a template (over old values) and once into a new workbook.
+        const QString csv = csvWith({{{text, quoted}}, {{QStringLiteral("後"), true}}});
+        const QString edited = copyOfTemplate();
+        const QString created = m_dir + QStringLiteral("/新規 %1.xlsx").arg(++m_serial);
+        for (const QString &book : {edited, created}) {
+            const Run run = runSheetconv(QStringList{csv, book} + options(QStringLiteral("売上"), 3, 2));
+            QCOMPARE(run.exitCode, 0);
+            const QJsonObject after = dumpWorkbook(book);
+            QCOMPARE(after[QStringLiteral("problems")].toArray(), QJsonArray());
+            const QJsonObject cell = orEmpty(cellOf(after, QStringLiteral("売上"), QStringLiteral("B3")));
+            QCOMPARE(cell[QStringLiteral("v")], expected);
+            if (!type.isEmpty())
+                QCOMPARE(cell[QStringLiteral("t")].toString(), type);
+            QCOMPARE(cellOf(after, QStringLiteral("売上"), QStringLiteral("B4"))[QStringLiteral("v")], QJsonValue("後"));
+        }
+    }
+
+    void formulasInTheBlock_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("chainKept");
+        QTest::newRow("over a shared formula's first cell") << 3 << 2 << false;
+        QTest::newRow("over a plain formula") << 4 << 3 << false;
+        QTest::newRow("no formula overwritten") << 30 << 10 << true;
+    }
+    void formulasInTheBlock()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(bool, chainKept);
+        const QString book = copyOfTemplate();
+        const Run run = runSheetconv(QStringList{csvWith(sampleRecords(2)), book} + options(QStringLiteral("売上"), row, column));
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject after = dumpWorkbook(book);
+        QCOMPARE(after[QStringLiteral("problems")].toArray(), QJsonArray());
+        QVERIFY(after[QStringLiteral("fullCalcOnLoad")].toBool());
+        QCOMPARE(after[QStringLiteral("parts")].toArray().contains(QStringLiteral("xl/calcChain.xml")), chainKept);
+        // The cells that shared the overwritten formula carry it themselves now.
+        for (int r = row + 2; r <= 12; ++r) {
+            QCOMPARE(cellOf(after, QStringLiteral("売上"), QStringLiteral("D%1").arg(r))[QStringLiteral("v")],
+                     QJsonValue(QStringLiteral("=B%1*C%1").arg(r)));
+        }
+        QCOMPARE(cellOf(after, QStringLiteral("売上"), QStringLiteral("G2"))[QStringLiteral("v")],
+                 QJsonValue("=SUM(C3:C12)"));
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject cell = cellOf(after, QStringLiteral("売上"), cellName(row + i, column));
+            QCOMPARE(cell[QStringLiteral("v")], QJsonValue(i * 10 + 1));
+        }
+    }
+
+    void sheetSelection_data()
+    {
+        QTest::addColumn<QStringList>("sheetWords");  // the words after -Sheet:, as a blank-split line gives them
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("added");
+        const QStringList none;
+        QTest::newRow("empty is the first") << QStringList{QString()} << QStringLiteral("売上") << none;
+        QTest::newRow("number") << QStringList{QStringLiteral("2")} << QStringLiteral("Other") << none;
+        QTest::newRow("full-width number") << QStringList{QStringLiteral("２")} << QStringLiteral("Other") << none;
+        QTest::newRow("name in other case") << QStringList{QStringLiteral("OTHER")} << QStringLiteral("Other") << none;
+        QTest::newRow("missing name with a blank")
+            << QStringList{QStringLiteral("月次"), QStringLiteral("集計")} << QStringLiteral("月次 集計")
+            << QStringList{QStringLiteral("月次 集計")};
+        QTest::newRow("number past the last sheet")
+            << QStringList{QStringLiteral("5")} << QStringLiteral("Sheet5")
+            << QStringList{QStringLiteral("Sheet4"), QStringLiteral("Sheet5")};
+        QTest::newRow("number as a new name") << QStringList{QStringLiteral("2024")} << QStringLiteral("2024")
+                                              << QStringList{QStringLiteral("2024")};
+    }
+    void sheetSelection()
+    {
+        QFETCH(QStringList, sheetWords);
+        QFETCH(QString, target);
+        QFETCH(QStringList, added);
+        const QString book = copyOfTemplate();
+        QStringList args{csvWith({{{QStringLiteral("値"), true}, {QStringLiteral("5"), false}}}), book,
+                         QStringLiteral("-Sheet:") + sheetWords.first()};
+        args << sheetWords.mid(1) << QStringLiteral("-Row:25") << QStringLiteral("-Col:1");
+        const Run run = runSheetconv(args);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject after = dumpWorkbook(book);
+        QCOMPARE(after[QStringLiteral("problems")].toArray(), QJsonArray());
+        QJsonArray names = m_before[QStringLiteral("sheetnames")].toArray();
+        for (const QString &name : added)
+            names.append(name);
+        QCOMPARE(after[QStringLiteral("sheetnames")].toArray(), names);
+        QCOMPARE(cellOf(after, target, QStringLiteral("A25"))[QStringLiteral("v")], QJsonValue("値"));
+        QCOMPARE(cellOf(after, target, QStringLiteral("B25"))[QStringLiteral("v")], QJsonValue(5));
+        if (added.isEmpty())
+            return;
+        const QJsonObject sheetsBefore = m_before[QStringLiteral("sheets")].toObject();
+        for (auto it = sheetsBefore.begin(); it != sheetsBefore.end(); ++it)
+            QCOMPARE(after[QStringLiteral("sheets")][it.key()], it.value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheetconvEdit)
+#include "test_sheetconv_edit.moc"

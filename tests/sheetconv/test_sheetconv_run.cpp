@@ -1,0 +1,265 @@
+// sheetconv as the designer starts it: the command line in the forms it can
+// arrive in, new workbooks, the CSV encodings, and failures that must leave
+// the workbook as it was.
+
+#include "sheetconv_support.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace sheetconv_test;
+
+namespace {
+
+// The converter's command line as the designer builds it: file names with a
+// blank in double quotes, the sheet name never quoted.
+QString designerLine(const QString &csv, const QString &book, const QString &sheet, int row, int column, int max,
+                     bool clear)
+{
+    auto quoted = [](const QString &name) { return name.contains(u' ') ? u'"' + name + u'"' : name; };
+    QString line = QStringLiteral("/opt/torvel/sheetconv ") + quoted(csv) + u' ' + quoted(book)
+                 + QStringLiteral(" -Sheet:") + sheet.trimmed() + QStringLiteral(" -Row:%1 -Col:%2").arg(row).arg(column);
+    if (max) {
+        line += QStringLiteral(" -Max:%1").arg(max);
+        if (clear)
+            line += QStringLiteral(" -Clear");
+    }
+    return line + QStringLiteral(" -NoDisp -NoSave");
+}
+
+QStringList listing(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestSheetconvRun : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_tmp;
+    QString m_template;
+    int m_serial = 0;
+
+    // A fresh folder with blanks and Japanese in its name, for one case.
+    QString newFolder()
+    {
+        const QString dir = m_tmp.filePath(QStringLiteral("作業 フォルダ %1").arg(++m_serial));
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        m_template = m_tmp.filePath(QStringLiteral("ひな形.xlsx"));
+        QVERIFY(makeTemplate(m_template));
+    }
+
+    void commandLineForms_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("split like a command line") << QStringLiteral("splitCommand");
+        QTest::newRow("split at blanks, quotes kept") << QStringLiteral("blanks");
+        QTest::newRow("one argument per item") << QStringLiteral("items");
+        QTest::newRow("option names in any case") << QStringLiteral("case");
+    }
+    void commandLineForms()
+    {
+        QFETCH(QString, form);
+        const QString dir = newFolder();
+        const QString csv = dir + QStringLiteral("/売上 データ.csv");
+        const QString book = dir + QStringLiteral("/集計 ブック.xlsx");
+        QVERIFY(writeCsv(csv, {{{QStringLiteral("1"), false}, {QStringLiteral("東京 本店"), true}},
+                               {{QStringLiteral("2"), false}, {QStringLiteral("大阪"), true}}}));
+        const QString line = designerLine(csv, book, QStringLiteral(" 月次 集計 "), 2, 3, 5, true);
+        QStringList args;
+        if (form == QStringLiteral("splitCommand"))
+            args = QProcess::splitCommand(line).mid(1);
+        else if (form == QStringLiteral("blanks"))
+            args = line.split(u' ', Qt::SkipEmptyParts).mid(1);
+        else if (form == QStringLiteral("items"))
+            args = QStringList{csv, book, QStringLiteral("-Sheet:月次 集計"), QStringLiteral("-Row:2"),
+                               QStringLiteral("-Col:3"), QStringLiteral("-Max:5"), QStringLiteral("-Clear"),
+                               QStringLiteral("-NoDisp"), QStringLiteral("-NoSave")};
+        else
+            args = QStringList{csv, book, QStringLiteral("-sheet:月次 集計"), QStringLiteral("-ROW:2"),
+                               QStringLiteral("-cOl:3"), QStringLiteral("-max:5"), QStringLiteral("-CLEAR"),
+                               QStringLiteral("-nodisp"), QStringLiteral("-NOSAVE")};
+        const Run run = runSheetconv(args);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        // Nothing but the workbook is left beside it.
+        QCOMPARE(listing(dir), (QStringList{QStringLiteral("売上 データ.csv"), QStringLiteral("集計 ブック.xlsx")}));
+        const QJsonObject after = dumpWorkbook(book);
+        QCOMPARE(after[QStringLiteral("sheetnames")].toArray(), QJsonArray{QStringLiteral("月次 集計")});
+        QCOMPARE(cellOf(after, QStringLiteral("月次 集計"), QStringLiteral("C2"))[QStringLiteral("v")], QJsonValue(1));
+        QCOMPARE(cellOf(after, QStringLiteral("月次 集計"), QStringLiteral("D3"))[QStringLiteral("v")], QJsonValue("大阪"));
+        QCOMPARE(cellOf(after, QStringLiteral("月次 集計"), QStringLiteral("D2"))[QStringLiteral("v")], QJsonValue("東京 本店"));
+    }
+
+    void newWorkbook_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QStringList>("sheetNames");
+        QTest::addColumn<QString>("mainType");
+        const QString plain = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+        QTest::newRow("named sheet") << QStringLiteral("新規 ブック.xlsx") << QStringLiteral("明細")
+                                     << QStringList{QStringLiteral("明細")} << plain;
+        QTest::newRow("sheet number") << QStringLiteral("番号 指定.XLSX") << QStringLiteral("3")
+                                      << QStringList{QStringLiteral("Sheet1"), QStringLiteral("Sheet2"), QStringLiteral("Sheet3")}
+                                      << plain;
+        QTest::newRow("no sheet given") << QStringLiteral("空.xlsx") << QString() << QStringList{QStringLiteral("Sheet1")} << plain;
+        QTest::newRow("macro-enabled") << QStringLiteral("マクロ 用.xlsm") << QStringLiteral("1")
+                                       << QStringList{QStringLiteral("Sheet1")}
+                                       << QStringLiteral("application/vnd.ms-excel.sheet.macroEnabled.main+xml");
+    }
+    void newWorkbook()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, sheet);
+        QFETCH(QStringList, sheetNames);
+        QFETCH(QString, mainType);
+        const QString dir = newFolder();
+        const QString csv = dir + QStringLiteral("/データ.csv");
+        const QString book = dir + u'/' + fileName;
+        QVERIFY(writeCsv(csv, {{{QStringLiteral("コード"), false}, {QStringLiteral("数量"), false}},
+                               {{QStringLiteral("A-1"), true}, {QStringLiteral("12.5"), false}}}));
+        const Run run = runSheetconv({csv, book, QStringLiteral("-Sheet:") + sheet, QStringLiteral("-Row:4"),
+                                      QStringLiteral("-Col:2"), QStringLiteral("-NoDisp"), QStringLiteral("-NoSave")});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(listing(dir), (QStringList{QStringLiteral("データ.csv"), fileName}));
+        const QJsonObject after = dumpWorkbook(book);
+        QCOMPARE(after[QStringLiteral("problems")].toArray(), QJsonArray());
+        QCOMPARE(after[QStringLiteral("sheetnames")].toArray(), QJsonArray::fromStringList(sheetNames));
+        const QString target = sheetNames.last();
+        QCOMPARE(after[QStringLiteral("active")].toString(), target);
+        QCOMPARE(cellOf(after, target, QStringLiteral("B4"))[QStringLiteral("v")], QJsonValue("コード"));
+        QCOMPARE(cellOf(after, target, QStringLiteral("C5"))[QStringLiteral("v")], QJsonValue(12.5));
+        QCOMPARE(cellOf(after, target, QStringLiteral("C5"))[QStringLiteral("t")].toString(), QStringLiteral("n"));
+        QCOMPARE(cellOf(after, target, QStringLiteral("B5"))[QStringLiteral("t")].toString(), QStringLiteral("s"));
+        const QJsonObject types = runPython(R"PY(
+import json, sys, zipfile, xml.etree.ElementTree as ET
+t = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read("[Content_Types].xml"))
+print(json.dumps({o.get("PartName"): o.get("ContentType") for o in t if o.tag.endswith("Override")}))
+)PY", {book});
+        QCOMPARE(types[QStringLiteral("/xl/workbook.xml")].toString(), mainType);
+    }
+
+    void encodings_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("CP932") << int(Encoding::Cp932);
+        QTest::newRow("UTF-8 with byte-order mark") << int(Encoding::Utf8Bom);
+        QTest::newRow("UTF-8 without mark") << int(Encoding::Utf8);
+    }
+    void encodings()
+    {
+        QFETCH(int, encoding);
+        const QString dir = newFolder();
+        const QString csv = dir + QStringLiteral("/文字.csv");
+        const QString book = dir + QStringLiteral("/文字.xlsx");
+        const QString text = QStringLiteral("髙橋①～ﾃｽﾄ");
+        QVERIFY(writeCsv(csv, {{{text, true}, {QStringLiteral("表,\"示\"\r\n次行"), true}}}, Encoding(encoding)));
+        QCOMPARE(runSheetconv({csv, book, QStringLiteral("-Sheet:1"), QStringLiteral("-Row:1"), QStringLiteral("-Col:1")}).exitCode, 0);
+        const QJsonObject after = dumpWorkbook(book);
+        QCOMPARE(cellOf(after, QStringLiteral("Sheet1"), QStringLiteral("A1"))[QStringLiteral("v")].toString(), text);
+        QCOMPARE(cellOf(after, QStringLiteral("Sheet1"), QStringLiteral("B1"))[QStringLiteral("v")].toString(),
+                 QStringLiteral("表,\"示\"\n次行"));
+    }
+
+    void failuresLeaveTheWorkbookAsItWas_data()
+    {
+        QTest::addColumn<QString>("book");     // file name in the case's folder
+        QTest::addColumn<QString>("content");  // template, none, text, ole
+        QTest::addColumn<QString>("csv");      // "" for none
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString xlsx = QStringLiteral("ブック 1.xlsx");
+        const QString csv = QStringLiteral("データ 1.csv");
+        const QStringList at = {QStringLiteral("-Row:1"), QStringLiteral("-Col:1")};
+        const QStringList first = QStringList{QStringLiteral("-Sheet:1")} + at;
+        QTest::newRow(".xls workbook") << QStringLiteral("古い 形式.xls") << QStringLiteral("none") << csv << first
+                                       << 3 << QStringLiteral(".xls 形式には対応していません。.xlsx で保存してください");
+        QTest::newRow(".xls content under .xlsx") << xlsx << QStringLiteral("ole") << csv << first << 3
+                                                  << QStringLiteral(".xls 形式");
+        QTest::newRow("other extension") << QStringLiteral("表.ods") << QStringLiteral("none") << csv << first << 3
+                                         << QStringLiteral("拡張子");
+        QTest::newRow("CSV file missing") << xlsx << QStringLiteral("template") << QStringLiteral("無い データ.csv")
+                                          << first << 2 << QStringLiteral("CSVファイルが開けません: ");
+        QTest::newRow("not a workbook") << xlsx << QStringLiteral("text") << csv << first << 3
+                                        << QStringLiteral("ブックの形式が不正です: ");
+        QTest::newRow("chart sheet") << xlsx << QStringLiteral("template") << csv
+                                     << QStringList{QStringLiteral("-Sheet:3")} + at << 3
+                                     << QStringLiteral("ワークシートではないシートには書き込めません: グラフ");
+        QTest::newRow("part of an array formula")
+            << xlsx << QStringLiteral("template") << csv
+            << QStringList{QStringLiteral("-Sheet:売上"), QStringLiteral("-Row:4"), QStringLiteral("-Col:8")} << 3
+            << QStringLiteral("配列数式の範囲の一部には書き込めません: H3:H4");
+        QTest::newRow("sheet name Excel refuses") << xlsx << QStringLiteral("template") << csv
+                                                  << QStringList{QStringLiteral("-Sheet:a/b")} + at << 3
+                                                  << QStringLiteral("シート名に使えない文字");
+        QTest::newRow("rows past the sheet's end")
+            << xlsx << QStringLiteral("template") << csv
+            << QStringList{QStringLiteral("-Sheet:1"), QStringLiteral("-Row:1048576"), QStringLiteral("-Col:1")} << 1
+            << QStringLiteral("最終行");
+        QTest::newRow("row 0") << xlsx << QStringLiteral("template") << csv
+                               << QStringList{QStringLiteral("-Sheet:1"), QStringLiteral("-Row:0"), QStringLiteral("-Col:1")}
+                               << 1 << QStringLiteral("行位置が不正です");
+        QTest::newRow("unknown option") << xlsx << QStringLiteral("template") << csv
+                                        << first + QStringList{QStringLiteral("-Foo:1")} << 1
+                                        << QStringLiteral("引数が不正です: -Foo:1");
+        QTest::newRow("read-only workbook") << QStringLiteral("読み取り専用.xlsx") << QStringLiteral("template") << csv
+                                            << first << 3 << QStringLiteral("ブックが読み取り専用です");
+        // An empty workbook name leaves no word for it on the command line.
+        QTest::newRow("no workbook name") << QString() << QStringLiteral("none") << csv << first << 1
+                                          << QStringLiteral("ブックファイル名が指定されていません");
+    }
+    void failuresLeaveTheWorkbookAsItWas()
+    {
+        QFETCH(QString, book);
+        QFETCH(QString, content);
+        QFETCH(QString, csv);
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const QString dir = newFolder();
+        const QString csvPath = dir + u'/' + csv;
+        if (csv == QStringLiteral("データ 1.csv")) {
+            QVERIFY(writeCsv(csvPath, {{{QStringLiteral("新"), true}, {QStringLiteral("1"), false}},
+                                       {{QStringLiteral("値"), true}, {QStringLiteral("2"), false}}}));
+        }
+        const QString bookPath = dir + u'/' + book;
+        if (content == QStringLiteral("template")) {
+            QVERIFY(QFile::copy(m_template, bookPath));
+        } else if (content != QStringLiteral("none")) {
+            QFile f(bookPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content == QStringLiteral("ole") ? QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0')
+                                                     : QByteArray("これはブックではない"));
+        }
+        if (book.startsWith(QStringLiteral("読み取り専用")))
+            QVERIFY(::chmod(QFile::encodeName(bookPath).constData(), 0444) == 0);
+        const QByteArray before = fileBytes(bookPath);
+        const QStringList filesBefore = listing(dir);
+
+        const QStringList args = book.isEmpty() ? QProcess::splitCommand(QStringLiteral("sheetconv \"%1\"  ").arg(csvPath) + options.join(u' ')).mid(1)
+                                                : QStringList{csvPath, bookPath} + options;
+        const Run run = runSheetconv(args);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(u'\n'), qPrintable(run.err));  // one line
+        QCOMPARE(listing(dir), filesBefore);
+        QCOMPARE(fileBytes(bookPath), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheetconvRun)
+#include "test_sheetconv_run.moc"

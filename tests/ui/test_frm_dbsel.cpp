@@ -1,0 +1,205 @@
+#include "core/app_state.h"
+#include "support/backends.h"
+#include "support/scripted_prompts.h"
+#include "ui/frm_dbsel.h"
+#include "ui/window_helpers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using Outcome = DataSourceDialogModel::Outcome;
+
+namespace {
+
+struct Session {
+    ScriptedPrompts prompts;
+    AppState app{prompts};
+    Session() { app.odbc.Odbc_Open(); }
+};
+
+template <typename T>
+T *child(QWidget &window, const char *name)
+{
+    T *widget = window.findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no control %s", name);
+    return widget;
+}
+
+// Shown and active, so that focus and keys behave as for the user.
+void showActive(FrmDBsel &dialog)
+{
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+}
+
+// Runs the dialog modally, does `act` inside its loop, and gives the exec()
+// result; -1 when the dialog did not close on its own.
+int execWith(FrmDBsel &dialog, const std::function<void()> &act)
+{
+    QTimer::singleShot(0, &dialog, act);
+    QTimer::singleShot(10000, &dialog, [&dialog] { dialog.done(-1); });
+    return dialog.exec();
+}
+
+} // namespace
+
+class TestFrmDBsel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void showsSettingsInFixedToolWindow()
+    {
+        Session s;
+        s.app.settings.dataSourceName = QStringLiteral("売上データ");
+        s.app.settings.connectionString = QStringLiteral("DSN=売上;PWD=secret;");
+        s.app.settings.csvFileName = QStringLiteral("/tmp/出力.csv");
+        FrmDBsel dialog(s.app, {});
+        showActive(dialog);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("ＯＤＢＣ名指定"));
+        QVERIFY(dialog.windowFlags() & Qt::Tool);
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QCOMPARE(child<QLabel>(dialog, "lblODBCname")->text(), QStringLiteral("売上データ"));
+        QCOMPARE(child<QLineEdit>(dialog, "txtCsvname")->text(), QStringLiteral("/tmp/出力.csv"));
+        QVERIFY(!child<QLineEdit>(dialog, "txtDbname")->isVisible());
+        QCOMPARE(child<QPushButton>(dialog, "cmdRead")->text(), QStringLiteral("読　込"));
+        QCOMPARE(child<QPushButton>(dialog, "cmdGo")->text(), QStringLiteral("実行"));
+        QCOMPARE(child<QPushButton>(dialog, "cmdEnd")->text(), QStringLiteral("閉じる"));
+        QCOMPARE(child<QPushButton>(dialog, "cmdDbname")->text(), QStringLiteral("..."));
+        QCOMPARE(child<QPushButton>(dialog, "cmdCsvName")->text(), QStringLiteral("..."));
+        QCOMPARE(child<QLabel>(dialog, "Label1")->text(), QStringLiteral("ＯＤＢＣ接続文字列："));
+        QCOMPARE(child<QLabel>(dialog, "Label2")->text(), QStringLiteral("ＣＳＶファイル名："));
+        QCOMPARE(child<QLabel>(dialog, "lblODBCname")->palette().color(QPalette::Window), ui::kNameCyan);
+        QCOMPARE(dialog.palette().color(QPalette::Window), ui::kWindowGreen);
+    }
+
+    void typingAndEnter()
+    {
+        Session s;
+        s.app.settings.csvFileName = QStringLiteral("/tmp/old.csv");
+        FrmDBsel dialog(s.app, {});
+        showActive(dialog);
+        auto *txtCsvname = child<QLineEdit>(dialog, "txtCsvname");
+        txtCsvname->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(txtCsvname->hasSelectedText()); // the whole text, ready to be typed over
+        QCOMPARE(txtCsvname->palette().color(QPalette::Base), ui::kFocusYellow);
+        QTest::keyClicks(txtCsvname, QStringLiteral("/tmp/new.csv"));
+        QCOMPARE(txtCsvname->text(), QStringLiteral("/tmp/new.csv"));
+        QTest::keyClick(txtCsvname, Qt::Key_Return);
+        QCOMPARE(txtCsvname->text(), QStringLiteral("/tmp/new.csv"));
+        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(dialog, "cmdGo"));
+        QCOMPARE(txtCsvname->palette().color(QPalette::Base), QColor(Qt::white));
+        QVERIFY(dialog.isVisible());
+    }
+
+    void goWithEmptyFieldsShowsStatus()
+    {
+        Session s;
+        FrmDBsel dialog(s.app, {});
+        showActive(dialog);
+        auto *lblMsg = child<QLabel>(dialog, "lblMsg");
+        auto *txtCsvname = child<QLineEdit>(dialog, "txtCsvname");
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdGo"), Qt::LeftButton);
+        QCOMPARE(lblMsg->text(), QStringLiteral("ＯＤＢＣ名を指定してください"));
+        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(dialog, "cmdDbname"));
+        QVERIFY(dialog.isVisible());
+
+        s.app.settings.connectionString = QStringLiteral("DSN=x;");
+        FrmDBsel second(s.app, {});
+        showActive(second);
+        lblMsg = child<QLabel>(second, "lblMsg");
+        txtCsvname = child<QLineEdit>(second, "txtCsvname");
+        QTest::keyClicks(txtCsvname, QStringLiteral("   "));
+        QTest::mouseClick(child<QPushButton>(second, "cmdGo"), Qt::LeftButton);
+        QCOMPARE(lblMsg->text(), QStringLiteral("ＣＳＶファイル名を指定してください"));
+        QCOMPARE(QApplication::focusWidget(), txtCsvname);
+        // Any typed key empties the status line; Enter does not.
+        QTest::keyClick(txtCsvname, Qt::Key_Return);
+        QCOMPARE(lblMsg->text(), QStringLiteral("ＣＳＶファイル名を指定してください"));
+        QTest::keyClick(txtCsvname, Qt::Key_Backspace);
+        QCOMPARE(lblMsg->text(), QString());
+        QVERIFY(s.prompts.messages.isEmpty());
+    }
+
+    void onlyItsButtonsCloseIt()
+    {
+        Session s;
+        s.app.dataSourceDialogMode = 1;
+        FrmDBsel dialog(s.app, {});
+        showActive(dialog);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        dialog.close();
+        QVERIFY(dialog.isVisible());
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdEnd"), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.outcome(), Outcome::Closed);
+        QCOMPARE(s.app.dataSourceDialogMode, qint16(9));
+    }
+
+    void closeAtStartUpEndsProgram()
+    {
+        Session s;
+        FrmDBsel dialog(s.app, {});
+        const int result = execWith(dialog, [&] { QTest::mouseClick(child<QPushButton>(dialog, "cmdEnd"), Qt::LeftButton); });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(dialog.outcome(), Outcome::EndProgram);
+        QCOMPARE(s.app.dataSourceDialogMode, qint16(0));
+    }
+
+    void browseThenConnectCloses()
+    {
+        const QList<Backend> backends = testBackends();
+        if (backends.isEmpty())
+            QSKIP(qPrintable(noBackendsMessage()));
+        const Backend backend = backends.first();
+        Session s;
+        s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
+        FrmDBsel dialog(s.app, {});
+        s.prompts.dataSources.enqueue(backend.dsn);
+        if (!backend.password.isEmpty())
+            s.prompts.logins.enqueue(Login{backend.user, backend.password});
+        const int result = execWith(dialog, [&] {
+            QTest::mouseClick(child<QPushButton>(dialog, "cmdDbname"), Qt::LeftButton);
+            QCOMPARE(child<QLabel>(dialog, "lblODBCname")->text(), backend.dsn);
+            QVERIFY(dialog.isVisible());
+            QTest::mouseClick(child<QPushButton>(dialog, "cmdGo"), Qt::LeftButton);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(dialog.outcome(), Outcome::Connected);
+        QCOMPARE(s.app.odbc.connected, qint16(1));
+        QCOMPARE(s.app.settings.csvFileName, QStringLiteral("/tmp/a.csv"));
+        QVERIFY(s.prompts.messages.isEmpty());
+    }
+
+    void readButtonRunsConditionFileWindow_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("loaded") << true;
+        QTest::newRow("closed without loading") << false;
+    }
+    void readButtonRunsConditionFileWindow()
+    {
+        QFETCH(bool, loaded);
+        Session s;
+        s.app.dataSourceDialogMode = 1;
+        qint16 modeSeen = -1;
+        FrmDBsel dialog(s.app, [&] {
+            modeSeen = s.app.conditionFileMode;
+            if (!loaded)
+                s.app.conditionFileMode = 0; // the condition file window's close button
+        });
+        showActive(dialog);
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdRead"), Qt::LeftButton);
+        QCOMPARE(modeSeen, qint16(1));
+        QCOMPARE(dialog.isVisible(), !loaded);
+        QCOMPARE(dialog.outcome(), loaded ? Outcome::Loaded : Outcome::Open);
+    }
+};
+
+QTEST_MAIN(TestFrmDBsel)
+#include "test_frm_dbsel.moc"

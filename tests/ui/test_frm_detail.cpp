@@ -1,0 +1,255 @@
+#include "db/catalog.h"
+#include "designer/detail_exchange.h"
+#include "support/connected_app.h"
+#include "ui/frm_detail.h"
+#include "ui/window_helpers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// What the designer hands over for a column, found through the real catalog
+// so that the type code is the driver's own.
+DetailSource sourceFor(OdbcSession &session, const QString &table, const QString &column)
+{
+    const TableListing listing = Table_List(session);
+    for (const TableEntry &entry : listing.tables) {
+        if (entry.name != table || (listing.hasOwners == 1 && entry.owner == QLatin1String("s2")))
+            continue;
+        const ColumnListing columns = Column_List(session, entry, listing.hasOwners);
+        for (const ColumnEntry &c : columns.columns) {
+            if (c.name == column)
+                return {entry.name, columns.owner, columns.tableReference, c.name, c.typeCode};
+        }
+    }
+    qFatal("no column %s in %s", qPrintable(column), qPrintable(table));
+}
+
+template <typename T>
+T *child(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+// Drives the modal dialog once it is up; whatever the checks did, the dialog
+// is closed afterwards so that a failed check cannot leave the test waiting.
+void whenShown(std::function<void(FrmDetail *)> drive)
+{
+    QTimer::singleShot(0, [drive] {
+        auto *dialog = qobject_cast<FrmDetail *>(QApplication::activeModalWidget());
+        if (dialog)
+            drive(dialog);
+        else
+            QTest::qFail("the dialog is not shown", __FILE__, __LINE__);
+        if (dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+}
+
+void clickItem(QListWidget *list, int row, bool twice = false)
+{
+    QListWidgetItem *item = list->item(row);
+    list->scrollToItem(item);
+    const QPoint centre = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+    if (twice) {
+        // A double click as the window system delivers it: press, release, double click, release.
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centre);
+    }
+}
+
+QStringList texts(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    out.sort();
+    return out;
+}
+
+Backend firstBackend()
+{
+    const QList<Backend> backends = testBackends();
+    if (backends.isEmpty())
+        qFatal("%s", qPrintable(noBackendsMessage()));
+    return backends.first();
+}
+
+} // namespace
+
+class TestFrmDetail : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A text column: its distinct values listed; a double click hands the value back quoted.
+    void pickByDoubleClick_data() { addBackendRows(); }
+    void pickByDoubleClick()
+    {
+        QFETCH(Backend, backend);
+        ConnectedApp db(backend);
+        DetailExchange exchange;
+        QString box = QStringLiteral("before");
+        whenShown([](FrmDetail *dialog) {
+            QCOMPARE(dialog->objectName(), QStringLiteral("frmDetail"));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("項目内容詳細"));
+            QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+            QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
+            auto *list = child<QListWidget>(dialog, "lstData");
+            QCOMPARE(texts(list), QStringList({"", "ABC商品", "ぶどう", "みかん, 箱入り", "りんご", "メロン",
+                                               "波ダッシュ～と丸数字①", "特選\"極\"茶"}));
+            QVERIFY(child<QRadioButton>(dialog, "optSel0")->isChecked());
+            QVERIFY(list->isEnabled());
+            QVERIFY(!child<QLineEdit>(dialog, "txtNum")->isEnabled());
+            QVERIFY(!child<QComboBox>(dialog, "cmbTani")->isEnabled());
+            QCOMPARE(child<QLabel>(dialog, "lblKekka")->text(), QStringLiteral("%%TODAY%%"));
+            // Not a date column: the notation and extraction options take no part.
+            QVERIFY(!child<QGroupBox>(dialog, "frameDate")->isEnabled());
+            QVERIFY(!child<QGroupBox>(dialog, "frameDetail")->isEnabled());
+            QVERIFY(child<QRadioButton>(dialog, "optODBC")->isChecked());
+            QVERIFY(child<QRadioButton>(dialog, "optDate")->isChecked());
+            const QList<QListWidgetItem *> found = list->findItems(QStringLiteral("特選\"極\"茶"), Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            clickItem(list, list->row(found.first()), true);
+            QVERIFY(!dialog->isVisible());
+        });
+        QVERIFY(FrmDetail::run(db.app, exchange, sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("商品名")),
+                               box));
+        QCOMPARE(exchange.resultText, QStringLiteral("特選\"極\"茶"));
+        QCOMPARE(box, QStringLiteral("'特選\"極\"茶'"));
+        QVERIFY(db.prompts.messages.isEmpty());
+    }
+
+    // Nothing chosen: the value box keeps its text.
+    void nothingChosen_data()
+    {
+        QTest::addColumn<QString>("pick");   // the entry clicked first, if any
+        QTest::addColumn<QString>("button"); // then pressed
+        QTest::newRow("了解 with no entry picked") << QString() << "cmdOk";
+        QTest::newRow("閉じる after a pick") << "りんご" << "cmdCan";
+        QTest::newRow("the NULL entry") << "" << "cmdOk";
+    }
+    void nothingChosen()
+    {
+        QFETCH(QString, pick);
+        QFETCH(QString, button);
+        ConnectedApp db(firstBackend());
+        DetailExchange exchange;
+        QString box = QStringLiteral("kept");
+        whenShown([&](FrmDetail *dialog) {
+            auto *list = child<QListWidget>(dialog, "lstData");
+            if (!pick.isNull()) {
+                const QList<QListWidgetItem *> found = list->findItems(pick, Qt::MatchExactly);
+                QCOMPARE(found.size(), 1);
+                clickItem(list, list->row(found.first()));
+                QCOMPARE(dialog->model().lstDataIndex(), list->row(found.first()));
+            }
+            QTest::mouseClick(child<QPushButton>(dialog, qPrintable(button)), Qt::LeftButton);
+            QVERIFY(!dialog->isVisible());
+        });
+        QVERIFY(!FrmDetail::run(db.app, exchange, sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("商品名")),
+                                box));
+        QCOMPARE(box, QStringLiteral("kept"));
+    }
+
+    // Parameter mode on a date column: number and unit build the preview,
+    // "了解" hands it back in the chosen notation.
+    void dateParameter()
+    {
+        ConnectedApp db(firstBackend());
+        DetailExchange exchange;
+        QString box = QStringLiteral("before");
+        whenShown([](FrmDetail *dialog) {
+            auto *list = child<QListWidget>(dialog, "lstData");
+            auto *number = child<QLineEdit>(dialog, "txtNum");
+            auto *unit = child<QComboBox>(dialog, "cmbTani");
+            auto *preview = child<QLabel>(dialog, "lblKekka");
+            QVERIFY(child<QGroupBox>(dialog, "frameDate")->isEnabled());
+            QVERIFY(child<QGroupBox>(dialog, "frameDetail")->isEnabled());
+            QVERIFY(child<QRadioButton>(dialog, "optODBC")->isChecked());
+            QVERIFY(child<QRadioButton>(dialog, "optDate")->isChecked());
+            QCOMPARE(unit->count(), 7);
+            QCOMPARE(unit->currentText(), QStringLiteral("当日"));
+
+            QTest::mouseClick(child<QRadioButton>(dialog, "optSel1"), Qt::LeftButton);
+            QVERIFY(!list->isEnabled() && number->isEnabled() && unit->isEnabled());
+
+            number->setFocus();
+            QTRY_VERIFY(number->hasFocus());
+            QCOMPARE(number->palette().color(QPalette::Base), ui::kFocusYellow);
+            QCOMPARE(number->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+            QTest::keyClicks(number, QStringLiteral("1x-2"));
+            QCOMPARE(number->text(), QStringLiteral("12"));
+            QTest::keyClick(number, Qt::Key_Return);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(preview->text(), QStringLiteral("%%TODAY%%"));
+            QTest::keyClick(unit, Qt::Key_Down);
+            QTest::keyClick(unit, Qt::Key_Down);
+            QCOMPARE(unit->currentText(), QStringLiteral("日後"));
+            QCOMPARE(preview->text(), QStringLiteral("%%TODAY+12D%%"));
+            unit->setFocus();
+            QTRY_COMPARE(number->palette().color(QPalette::Base), QColor(Qt::white));
+
+            // Back and forth: the list takes over again, the parameter controls rest.
+            QTest::mouseClick(child<QRadioButton>(dialog, "optSel0"), Qt::LeftButton);
+            QVERIFY(list->isEnabled() && !number->isEnabled() && !unit->isEnabled());
+            QTest::mouseClick(child<QRadioButton>(dialog, "optSel1"), Qt::LeftButton);
+
+            QTest::mouseClick(child<QRadioButton>(dialog, "optAccess"), Qt::LeftButton);
+            QVERIFY(!child<QRadioButton>(dialog, "optODBC")->isChecked());
+            QTest::mouseClick(child<QPushButton>(dialog, "cmdOk"), Qt::LeftButton);
+            QVERIFY(!dialog->isVisible());
+        });
+        QVERIFY(FrmDetail::run(db.app, exchange, sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("日付")), box));
+        QCOMPARE(exchange.resultText, QStringLiteral("%%TODAY+12D%%"));
+        QCOMPARE(exchange.extractMode, qint16(-1));
+        QVERIFY(!exchange.odbcNotation);
+        QCOMPARE(box, QStringLiteral("#%%TODAY+12D%%#"));
+
+        // The next opening for a date column starts from those choices: ACCESS, and "時刻" after a parameter.
+        whenShown([](FrmDetail *dialog) {
+            QVERIFY(child<QRadioButton>(dialog, "optAccess")->isChecked());
+            QVERIFY(child<QRadioButton>(dialog, "optTime")->isChecked());
+            QVERIFY(child<QRadioButton>(dialog, "optSel0")->isChecked());
+            QTest::mouseClick(child<QPushButton>(dialog, "cmdCan"), Qt::LeftButton);
+        });
+        QVERIFY(!FrmDetail::run(db.app, exchange, sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("日付")), box));
+        QCOMPARE(box, QStringLiteral("#%%TODAY+12D%%#"));
+    }
+
+    // A refused value statement: the message, an empty list, and every control usable.
+    void refusedStatement()
+    {
+        ConnectedApp db(firstBackend());
+        DetailExchange exchange;
+        DetailSource source = sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("数量"));
+        source.columnName = QStringLiteral("no_such_column");
+        QVERIFY(prepareDetail(exchange, source, db.prompts));
+        whenShown([&db](FrmDetail *dialog) {
+            QCOMPARE(db.prompts.messages.size(), 1);
+            QVERIFY(db.prompts.messages[0].startsWith(QStringLiteral("SQL TABLE Get Memory Error(No.1)\r")));
+            QCOMPARE(child<QListWidget>(dialog, "lstData")->count(), 0);
+            QVERIFY(child<QListWidget>(dialog, "lstData")->isEnabled());
+            QVERIFY(child<QLineEdit>(dialog, "txtNum")->isEnabled());
+            QVERIFY(child<QComboBox>(dialog, "cmbTani")->isEnabled());
+            QTest::mouseClick(child<QPushButton>(dialog, "cmdCan"), Qt::LeftButton);
+        });
+        QVERIFY(!FrmDetail::run(db.app, exchange));
+    }
+};
+
+QTEST_MAIN(TestFrmDetail)
+#include "test_frm_detail.moc"

@@ -1,0 +1,246 @@
+#include "ui/frm_prop.h"
+
+#include "core/app_state.h"
+#include "support/peer_programs.h"
+#include "support/scripted_prompts.h"
+#include "ui/window_helpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace converter_texts;
+
+namespace {
+
+template <typename T>
+T *child(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+// The converter is a peer program in a folder with blanks in its name.
+struct Env {
+    QTemporaryDir temp;
+    QString dir = temp.filePath(u"dir with blanks"_s);
+    QString converterArgv = dir + u"/converter argv.txt"_s;
+    ScriptedPrompts prompts;
+    AppState app{prompts};
+
+    explicit Env(int converterExit = 0, const QString &converterMessage = {})
+    {
+        Settings &s = app.settings;
+        s.converterPath = peer::argumentRecorder(dir + u"/sheet conv"_s, converterArgv, converterExit, converterMessage);
+        s.csvFileName = dir + u"/my data.csv"_s;
+        s.excelFileName = dir + u"/my book.xlsx"_s;
+        s.sheet = u"売上"_s;
+        s.columnPosition = 2;
+        s.rowPosition = 3;
+        s.maxRecords = 100;
+        s.clearToMax = 1;
+    }
+};
+
+// Drives the modal dialog once it is up; whatever the checks did, the dialog
+// is closed afterwards so that a failed check cannot leave the test waiting.
+void whenShown(std::function<void(FrmProp *)> drive)
+{
+    QTimer::singleShot(0, [drive] {
+        auto *dialog = qobject_cast<FrmProp *>(QApplication::activeModalWidget());
+        if (dialog)
+            drive(dialog);
+        else
+            QTest::qFail("the dialog is not shown", __FILE__, __LINE__);
+        if (dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+}
+
+QColor base(QWidget *w)
+{
+    return w->palette().color(QPalette::Base);
+}
+
+void showActive(QWidget *window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+} // namespace
+
+class TestFrmProp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void showsTheSettings()
+    {
+        Env env;
+        FrmProp dialog(env.app);
+        QCOMPARE(dialog.objectName(), u"frmProp"_s);
+        QCOMPARE(dialog.windowTitle(), u"ＳＨＥＥＴＣＯＮＶコンバータ環境設定画面"_s);
+        QVERIFY(dialog.isModal());
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QCOMPARE(dialog.palette().color(QPalette::Window), ui::kWindowGreen);
+
+        auto *csv = child<QLineEdit>(&dialog, "txtCsvFile");
+        QCOMPARE(csv->text(), env.app.settings.csvFileName);
+        QVERIFY(csv->isReadOnly());
+        QCOMPARE(child<QLineEdit>(&dialog, "txtExcelFile")->text(), env.app.settings.excelFileName);
+        QCOMPARE(child<QLineEdit>(&dialog, "txtSheet")->text(), u"売上"_s);
+        const QList<std::tuple<const char *, QString, int>> numbers{
+            {"txtMax", u"100"_s, 5}, {"txtCol", u"2"_s, 3}, {"txtRow", u"3"_s, 3}};
+        for (const auto &[name, text, length] : numbers) {
+            auto *box = child<QLineEdit>(&dialog, name);
+            QCOMPARE(box->text(), text);
+            QCOMPARE(box->maxLength(), length);
+            QVERIFY(box->alignment() & Qt::AlignRight);
+        }
+        auto *clear = child<QCheckBox>(&dialog, "chkClear");
+        QCOMPARE(clear->text(), u"最大位置までクリアする"_s);
+        QVERIFY(clear->isChecked());
+        QVERIFY(clear->isEnabled());
+
+        const QList<std::tuple<const char *, QString, QColor>> buttons{
+            {"cmdExcel", u"．．．"_s, ui::kButtonGreen},
+            {"cmdGo", u"変換開始"_s, ui::kButtonGreen},
+            {"cmdCan", u"閉じる"_s, ui::kCloseOrange}};
+        for (const auto &[name, caption, colour] : buttons) {
+            auto *b = child<QPushButton>(&dialog, name);
+            QCOMPARE(b->text(), caption);
+            QCOMPARE(b->palette().color(QPalette::Button), colour);
+        }
+        QStringList captions;
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            captions << label->text();
+        for (const QString &caption : {u"ＣＳＶファイル名："_s, u"ＥＸＣＥＬファイル名："_s, u"シート："_s,
+                                       u"（Noまたはシート名入力）"_s, u"最大行："_s, u"先頭位置："_s})
+            QVERIFY2(captions.contains(caption), qPrintable(caption));
+        QCOMPARE(child<QLabel>(&dialog, "lblMsg")->text(), QString());
+    }
+
+    void boxesHighlightTakeDigitsAndSwallowEnter()
+    {
+        Env env;
+        FrmProp dialog(env.app);
+        showActive(&dialog);
+        auto *col = child<QLineEdit>(&dialog, "txtCol");
+        auto *sheet = child<QLineEdit>(&dialog, "txtSheet");
+        for (const char *name : {"txtCsvFile", "txtExcelFile", "txtSheet", "txtMax", "txtCol", "txtRow"}) {
+            auto *box = child<QLineEdit>(&dialog, name);
+            box->setFocus();
+            QTRY_VERIFY(box->hasSelectedText() || box->text().isEmpty());
+            QCOMPARE(base(box), ui::kFocusYellow);
+        }
+        QCOMPARE(base(sheet), QColor(Qt::white));
+        col->setFocus();
+        QTRY_COMPARE(col->selectedText(), u"2"_s);
+        QTest::keyClicks(col, u"a1b2."_s);
+        QCOMPARE(col->text(), u"12"_s);
+        QTest::keyClick(col, Qt::Key_Backspace);
+        QCOMPARE(col->text(), u"1"_s);
+        QTest::keyClick(col, Qt::Key_Return);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(child<QLabel>(&dialog, "lblMsg")->text(), QString()); // nothing was started
+        QCOMPARE(dialog.model().txtCol(), u"1"_s);
+    }
+
+    void typingAMaximumEnablesClear()
+    {
+        Env env;
+        FrmProp dialog(env.app);
+        showActive(&dialog);
+        auto *max = child<QLineEdit>(&dialog, "txtMax");
+        auto *clear = child<QCheckBox>(&dialog, "chkClear");
+        max->setFocus();
+        QTRY_VERIFY(max->hasSelectedText());
+        QTest::keyClick(max, Qt::Key_Backspace);
+        QVERIFY(!clear->isEnabled());
+        QVERIFY(clear->isChecked());
+        QTest::keyClicks(max, u"0"_s);
+        QVERIFY(!clear->isEnabled());
+        QTest::keyClicks(max, u"7"_s);
+        QVERIFY(clear->isEnabled());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QVERIFY(!dialog.model().chkClear());
+    }
+
+    void aRefusalShowsInTheStatusLineAndFocusesTheBox()
+    {
+        Env env;
+        FrmProp dialog(env.app);
+        showActive(&dialog);
+        auto *row = child<QLineEdit>(&dialog, "txtRow");
+        row->setFocus();
+        QTRY_VERIFY(row->hasSelectedText());
+        QTest::keyClicks(row, u"0"_s);
+        QTest::mouseClick(child<QPushButton>(&dialog, "cmdGo"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(&dialog, "lblMsg")->text(), kRowBelowOne);
+        QTRY_VERIFY(row->hasFocus());
+        QCOMPARE(base(row), ui::kFocusYellow);
+        QVERIFY(!QFile::exists(env.converterArgv));
+        QVERIFY(dialog.isVisible());
+    }
+
+    void workbookDialogFillsTheBox()
+    {
+        Env env;
+        FrmProp dialog(env.app);
+        env.prompts.files << env.dir + u"/other book.xlsx"_s;
+        QTest::mouseClick(child<QPushButton>(&dialog, "cmdExcel"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(&dialog, "txtExcelFile")->text(), env.dir + u"/other book.xlsx"_s);
+        QCOMPARE(env.prompts.fileRequests.size(), 1);
+    }
+
+    // The designer's "Excel に変換": the dialog, a conversion, the question,
+    // and the dialog closes.
+    void runConvertsAndCloses()
+    {
+        Env env;
+        env.prompts.answers << Answer::No;
+        bool closedByItself = false;
+        whenShown([&](FrmProp *dialog) {
+            QTest::mouseClick(child<QPushButton>(dialog, "cmdGo"), Qt::LeftButton);
+            closedByItself = !dialog->isVisible();
+        });
+        FrmProp::run(env.app, nullptr);
+        QVERIFY(closedByItself);
+        QCOMPARE(peer::recordedArguments(env.converterArgv),
+                 (QStringList{env.dir + u"/my data.csv"_s, env.dir + u"/my book.xlsx"_s, u"-Sheet:売上"_s, u"-Row:3"_s,
+                              u"-Col:2"_s, u"-Max:100"_s, u"-Clear"_s, u"-NoDisp"_s, u"-NoSave"_s}));
+        QCOMPARE(env.prompts.messages, QStringList{kOpenWorkbook});
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void aFailedConversionStaysOnScreenWithItsReason()
+    {
+        Env env(1, u"ブックに書き込めません"_s);
+        whenShown([&](FrmProp *dialog) {
+            QTest::mouseClick(child<QPushButton>(dialog, "cmdGo"), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(child<QLabel>(dialog, "lblMsg")->text(), kFailed + u"ブックに書き込めません"_s);
+            QVERIFY(!QApplication::overrideCursor());
+            QTest::mouseClick(child<QPushButton>(dialog, "cmdCan"), Qt::LeftButton);
+            QVERIFY(!dialog->isVisible());
+        });
+        FrmProp::run(env.app, nullptr);
+        QCOMPARE(env.prompts.messages, QStringList());
+        QVERIFY(QFile::exists(env.converterArgv));
+    }
+};
+
+QTEST_MAIN(TestFrmProp)
+#include "test_frm_prop.moc"

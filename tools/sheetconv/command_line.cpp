@@ -1,0 +1,173 @@
+#include "command_line.h"
+
+#include "cell_ref.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace {
+
+enum class Key { Sheet, Row, Col, Max, Clear, NoDisp, NoSave };
+
+struct Option {
+    Key key;
+    std::string value;
+};
+
+std::string lowerAscii(std::string s)
+{
+    for (char &c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return s;
+}
+
+std::optional<Option> readOption(const std::string &token)
+{
+    if (token.size() < 2 || token[0] != '-')
+        return std::nullopt;
+    const std::size_t colon = token.find(':');
+    const std::string name = lowerAscii(token.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
+    const std::string value = colon == std::string::npos ? std::string() : token.substr(colon + 1);
+    static const struct {
+        const char *name;
+        Key key;
+        bool takesValue;
+    } kOptions[] = {
+        {"sheet", Key::Sheet, true},   {"row", Key::Row, true},       {"col", Key::Col, true},
+        {"max", Key::Max, true},       {"clear", Key::Clear, false},  {"nodisp", Key::NoDisp, false},
+        {"nosave", Key::NoSave, false},
+    };
+    for (const auto &o : kOptions) {
+        if (name == o.name && o.takesValue == (colon != std::string::npos))
+            return Option{o.key, value};
+    }
+    return std::nullopt;
+}
+
+std::string trimBlanks(const std::string &s)
+{
+    const std::size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// Words split at blanks from a quoted name are joined again, and the quotes removed.
+std::vector<std::string> fileNames(const std::vector<std::string> &words)
+{
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string name = words[i];
+        if (name.size() >= 1 && name.front() == '"' && (name.size() == 1 || name.back() != '"')) {
+            while (i + 1 < words.size() && (name.size() < 2 || name.back() != '"'))
+                name += ' ' + words[++i];
+        }
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
+        names.push_back(name);
+    }
+    return names;
+}
+
+bool readNumber(const std::string &text, std::int64_t limit, std::int64_t &value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    std::int64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > limit)
+        return false;
+    value = v;
+    return true;
+}
+
+void readSheet(const std::string &typed, SheetSelector &sheet)
+{
+    sheet = {};
+    sheet.name = trimBlanks(typed);
+    if (sheet.name.empty()) {
+        sheet.number = 1;
+        return;
+    }
+    // Digits typed in full width (as a Japanese input method gives them) count as digits.
+    const QString text = QString::fromUtf8(sheet.name.data(), qsizetype(sheet.name.size()));
+    std::string digits;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits.push_back(char(c.unicode()));
+        else if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+            digits.push_back(char('0' + c.unicode() - 0xFF10));
+        else
+            return;
+    }
+    std::int64_t n = 0;
+    if (readNumber(digits, kMaxSheetPosition, n))
+        sheet.number = int(n);
+}
+
+} // namespace
+
+Outcome parseCommandLine(const std::vector<std::string> &args, Options &options)
+{
+    options = {};
+    std::vector<std::string> words;
+    std::optional<std::string> sheetText, rowText, colText;
+    std::optional<std::string> *continued = nullptr;
+    bool anyOption = false;
+    for (const std::string &arg : args) {
+        if (const std::optional<Option> o = readOption(arg)) {
+            anyOption = true;
+            continued = nullptr;
+            switch (o->key) {
+            case Key::Sheet: sheetText = o->value; continued = &sheetText; break;
+            case Key::Row: rowText = o->value; break;
+            case Key::Col: colText = o->value; break;
+            case Key::Max:
+                if (!readNumber(o->value, cell_ref::kMaxRow, options.maxRecords))
+                    return argumentFailure("最大レコード数が不正です: " + o->value);
+                break;
+            case Key::Clear: options.clear = true; break;
+            // The converter never shows a window and always saves the workbook it names.
+            case Key::NoDisp: case Key::NoSave: break;
+            }
+        } else if (!anyOption) {
+            words.push_back(arg);
+        } else if (continued) {
+            **continued += ' ' + arg;
+        } else {
+            return argumentFailure("引数が不正です: " + arg);
+        }
+    }
+    const std::vector<std::string> names = fileNames(words);
+    if (names.size() > 2)
+        return argumentFailure("引数が多すぎます（空白を含むファイル名は \"\" で囲んでください）: " + names[2]);
+    if (names.empty() || names[0].empty())
+        return argumentFailure("CSVファイル名が指定されていません");
+    if (names.size() < 2 || names[1].empty())
+        return argumentFailure("ブックファイル名が指定されていません");
+    options.csvPath = names[0];
+    options.workbookPath = names[1];
+
+    if (!sheetText)
+        return argumentFailure("シートが指定されていません（-Sheet:）");
+    readSheet(*sheetText, options.sheet);
+    std::int64_t v = 0;
+    if (!rowText)
+        return argumentFailure("行位置が指定されていません（-Row:）");
+    if (!readNumber(*rowText, cell_ref::kMaxRow, v) || v < 1)
+        return argumentFailure("行位置が不正です（1から" + std::to_string(cell_ref::kMaxRow) + "）: " + *rowText);
+    options.row = int(v);
+    if (!colText)
+        return argumentFailure("列位置が指定されていません（-Col:）");
+    if (!readNumber(*colText, cell_ref::kMaxColumn, v) || v < 1)
+        return argumentFailure("列位置が不正です（1から" + std::to_string(cell_ref::kMaxColumn) + "）: " + *colText);
+    options.column = int(v);
+    return std::nullopt;
+}

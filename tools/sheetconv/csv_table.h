@@ -1,0 +1,40 @@
+#pragma once
+
+#include "failure.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A CSV file held as UTF-8 text with the position of every field, so that
+// 65,536 records cost two allocations rather than one per value.
+class CsvTable {
+public:
+    struct Field {
+        std::uint32_t offset;
+        std::uint32_t size;
+        bool quoted;  // quoted fields are text even when they look like numbers
+    };
+
+    // Fields are read as RFC 4180 has them. Every line end closes a record,
+    // so an empty line is a record with one empty field; a line end at the
+    // end of the file opens none.
+    static CsvTable parse(std::string utf8);
+
+    std::size_t recordCount() const { return recordStart_.size(); }
+    std::size_t fieldCount(std::size_t record) const;
+    const Field &field(std::size_t record, std::size_t index) const { return fields_[recordStart_[record] + index]; }
+    std::string_view text(const Field &f) const { return std::string_view(text_).substr(f.offset, f.size); }
+    // The widest of the first `records` records.
+    std::size_t width(std::size_t records) const;
+
+private:
+    std::string text_;
+    std::vector<Field> fields_;
+    std::vector<std::uint32_t> recordStart_;
+};
+
+// Reads the file as the export writes it: UTF-8 after a byte-order mark,
+// otherwise CP932 (UTF-8 also when the bytes can only be UTF-8).
+Outcome readCsvFile(const std::string &path, CsvTable &table);

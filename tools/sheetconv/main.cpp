@@ -1,0 +1,103 @@
+// sheetconv CSV WORKBOOK -Sheet:S -Row:R -Col:C [-Max:M [-Clear]] [-NoDisp] [-NoSave]
+//
+// Puts the records of a CSV file into a workbook from row R, column C of
+// sheet S. Exit code 0 on success; otherwise one line on stderr and
+// 1 (command line), 2 (CSV file) or 3 (workbook).
+
+#include "command_line.h"
+#include "csv_table.h"
+#include "xlsx_creator.h"
+#include "xlsx_editor.h"
+
+#include <QString>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+std::string lowerExtension(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    for (char &c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+Outcome checkWorkbookName(const std::string &path, bool &exists)
+{
+    const std::string ext = lowerExtension(path);
+    if (ext == ".xls")
+        return workbookFailure(".xls 形式には対応していません。.xlsx で保存してください: " + path);
+    if (ext != ".xlsx" && ext != ".xlsm")
+        return workbookFailure("ブックの拡張子は .xlsx か .xlsm にしてください: " + path);
+    struct stat st {};
+    exists = ::stat(path.c_str(), &st) == 0;
+    if (!exists)
+        return std::nullopt;
+    if (!S_ISREG(st.st_mode))
+        return workbookFailure("ブックが開けません: " + path);
+    // Renaming a new file into place would get around the file's write protection.
+    if (!(st.st_mode & S_IWUSR))
+        return workbookFailure("ブックが読み取り専用です: " + path);
+    // An old binary workbook or an encrypted one is an OLE compound file.
+    char magic[4] = {};
+    std::ifstream(path, std::ios::binary).read(magic, 4);
+    if (std::string(magic, 4) == "\xD0\xCF\x11\xE0")
+        return workbookFailure(".xls 形式（または暗号化されたブック）には対応していません。.xlsx で保存してください: " + path);
+    return std::nullopt;
+}
+
+Outcome makeBlock(const Options &o, const CsvTable &table, SheetBlock &block)
+{
+    block.table = &table;
+    std::size_t records = table.recordCount();
+    if (o.maxRecords > 0 && std::size_t(o.maxRecords) < records)
+        records = std::size_t(o.maxRecords);
+    if (o.row + std::int64_t(records) - 1 > cell_ref::kMaxRow)
+        return argumentFailure("書き込む行がシートの最終行（" + std::to_string(cell_ref::kMaxRow) + "）を超えます");
+    const std::size_t width = table.width(records);
+    if (o.column + std::int64_t(width) - 1 > cell_ref::kMaxColumn)
+        return argumentFailure("書き込む列がシートの最終列（XFD）を超えます");
+    block.records = int(records);
+    block.firstRow = o.row;
+    block.firstColumn = o.column;
+    block.width = int(width);
+    if (o.clear && o.maxRecords > 0)
+        block.clearToRow = int(std::min<std::int64_t>(o.row + o.maxRecords - 1, cell_ref::kMaxRow));
+    return std::nullopt;
+}
+
+int report(const Failure &f)
+{
+    std::fprintf(stderr, "%s\n", f.message.c_str());
+    return f.exitCode;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Options options;
+    if (Outcome f = parseCommandLine(args, options))
+        return report(*f);
+    bool exists = false;
+    if (Outcome f = checkWorkbookName(options.workbookPath, exists))
+        return report(*f);
+    CsvTable table;
+    if (Outcome f = readCsvFile(options.csvPath, table))
+        return report(*f);
+    SheetBlock block;
+    if (Outcome f = makeBlock(options, table, block))
+        return report(*f);
+    const Outcome f = exists ? editWorkbook(options.workbookPath, options.sheet, block)
+                             : createWorkbook(options.workbookPath, options.sheet, block);
+    return f ? report(*f) : 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Sheet names as Excel accepts and compares them.
+namespace sheet_name {
+
+// Empty when the name is acceptable, otherwise why it is not.
+std::string problem(const std::string &name);
+
+// Excel treats "売上" and "売上", "Data" and "DATA" as the same sheet.
+bool same(const std::string &a, const std::string &b);
+
+// "SheetN" for position n, or the next free "SheetK" when that one is taken.
+std::string forPosition(int n, const std::vector<std::string> &taken);
+
+} // namespace sheet_name

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "failure.h"
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <vector>
+
+class ZipArchive;
+
+// The small parts that say what a workbook holds: the workbook part with
+// its sheet list, the workbook's relationships and the content types. They
+// are edited as DOMs and written back only when changed.
+class WorkbookParts {
+public:
+    struct Sheet {
+        std::string name;
+        std::string part;  // package part name, e.g. "xl/worksheets/sheet1.xml"
+        bool worksheet;    // false for chart and dialog sheets
+    };
+
+    Outcome load(const ZipArchive &zip);
+
+    const std::vector<Sheet> &sheets() const { return sheets_; }
+
+    // Appends an empty worksheet to the list; its part is for the caller to write.
+    const Sheet &addWorksheet(const std::string &name, const ZipArchive &zip);
+
+    // The minimal XML of a new, empty worksheet.
+    std::string emptySheetXml() const;
+
+    // Excel recalculates every formula on opening, so those that read the block are current.
+    void setFullCalcOnLoad();
+
+    // Forgets the calculation chain (Excel rebuilds it); returns its part name, or empty.
+    std::string dropCalcChain();
+
+    bool save(ZipArchive &zip) const;
+
+private:
+    pugi::xml_document types_, workbook_, rels_;
+    std::string workbookPart_, relsPart_;
+    std::vector<Sheet> sheets_;
+    std::vector<std::string> addedParts_;
+    bool typesChanged_ = false, relsChanged_ = false, workbookChanged_ = false;
+};

@@ -1,0 +1,96 @@
+#include "xlsx_editor.h"
+
+#include "sheet_name.h"
+#include "sheet_rewriter.h"
+#include "workbook_parts.h"
+#include "zip_archive.h"
+
+#include <algorithm>
+
+namespace {
+
+// Finds the sheet, adding it (and, for a number, the sheets before it) when missing.
+Outcome chooseSheet(WorkbookParts &parts, const ZipArchive &zip, const SheetSelector &selector,
+                    WorkbookParts::Sheet &chosen, std::vector<std::string> &newParts)
+{
+    const int count = int(parts.sheets().size());
+    const auto named = std::find_if(parts.sheets().begin(), parts.sheets().end(),
+                                    [&](const auto &s) { return sheet_name::same(s.name, selector.name); });
+    if (selector.number >= 1 && selector.number <= count) {
+        chosen = parts.sheets()[std::size_t(selector.number - 1)];
+    } else if (named != parts.sheets().end()) {
+        chosen = *named;
+    } else if (selector.number >= 1 && selector.number <= kMaxSheetNumber) {
+        std::vector<std::string> names;
+        for (const auto &s : parts.sheets())
+            names.push_back(s.name);
+        while (int(parts.sheets().size()) < selector.number) {
+            names.push_back(sheet_name::forPosition(int(parts.sheets().size()) + 1, names));
+            newParts.push_back(parts.addWorksheet(names.back(), zip).part);
+        }
+        chosen = parts.sheets().back();
+    } else {
+        if (std::string why = sheet_name::problem(selector.name); !why.empty())
+            return workbookFailure(why);
+        chosen = parts.addWorksheet(selector.name, zip);
+        newParts.push_back(chosen.part);
+    }
+    if (!chosen.worksheet)
+        return workbookFailure("ワークシートではないシートには書き込めません: " + chosen.name);
+    return std::nullopt;
+}
+
+} // namespace
+
+Outcome editWorkbook(const std::string &path, const SheetSelector &selector, const SheetBlock &block)
+{
+    ZipArchive zip;
+    switch (zip.open(path)) {
+    case ZipArchive::OpenError::None: break;
+    case ZipArchive::OpenError::NotZip: return workbookFailure("ブックの形式が不正です: " + path);
+    default: return workbookFailure("ブックが開けません: " + path);
+    }
+    WorkbookParts parts;
+    if (Outcome f = parts.load(zip)) {
+        f->message += "（" + path + "）";
+        return f;
+    }
+    WorkbookParts::Sheet sheet;
+    std::vector<std::string> newParts;
+    if (Outcome f = chooseSheet(parts, zip, selector, sheet, newParts))
+        return f;
+
+    const bool isNew = std::find(newParts.begin(), newParts.end(), sheet.part) != newParts.end();
+    std::string source;
+    if (isNew) {
+        source = parts.emptySheetXml();
+    } else if (std::optional<std::string> xml = zip.read(sheet.part)) {
+        source = std::move(*xml);
+    } else {
+        return workbookFailure("ブックの形式が不正です: " + sheet.part + " が読めません（" + path + "）");
+    }
+    SheetRewrite rewrite;
+    if (Outcome f = rewriteSheet(source, block, rewrite)) {
+        f->message += "（シート「" + sheet.name + "」）";
+        return f;
+    }
+    source = std::string();
+
+    if (rewrite.formulasRemoved) {
+        const std::string chain = parts.dropCalcChain();
+        if (!chain.empty())
+            zip.remove(chain);
+    }
+    parts.setFullCalcOnLoad();
+    bool ok = true;
+    for (const std::string &p : newParts) {
+        if (p != sheet.part)
+            ok = zip.put(p, parts.emptySheetXml()) && ok;
+    }
+    ok = zip.put(sheet.part, std::move(rewrite.xml), true) && ok;
+    ok = parts.save(zip) && ok;
+    std::string error;
+    if (!ok || !zip.commit(error))
+        return workbookFailure("ブックを保存できません: " + path + (error.empty() ? "" : "（" + error + "）"));
+    return std::nullopt;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <list>
+#include <optional>
+#include <string>
+
+struct zip;
+
+// A workbook package opened for editing. Nothing reaches the file until
+// commit(), which writes the whole package beside it and renames it into
+// place (libzip's own way of closing); without commit the file stays as it was.
+class ZipArchive {
+public:
+    ZipArchive() = default;
+    ~ZipArchive();
+    ZipArchive(const ZipArchive &) = delete;
+    ZipArchive &operator=(const ZipArchive &) = delete;
+
+    enum class OpenError { None, NotFound, NotZip, Unreadable };
+    OpenError open(const std::string &path);
+
+    // Part names are compared without regard to case, as the package format has them.
+    bool contains(const std::string &name) const;
+    std::optional<std::string> read(const std::string &name) const;
+
+    // Adds or replaces the part. `fast` trades some size for speed (big parts);
+    // such a part moves to the end of the package, where order does not matter.
+    bool put(const std::string &name, std::string data, bool fast = false);
+    bool remove(const std::string &name);
+
+    // False with `error` set when the package could not be written; the file is then unchanged.
+    bool commit(std::string &error);
+
+private:
+    zip *archive_ = nullptr;
+    std::list<std::string> buffers_;  // parts given to libzip stay alive until commit
+};
