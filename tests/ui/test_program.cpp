@@ -1,0 +1,125 @@
+#include "app/program.h"
+#include "common/codec.h"
+#include "ui/frm_excel.h"
+#include "support/backends.h"
+#include "support/csv_reader.h"
+#include "support/scripted_prompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+std::optional<Backend> sqlite()
+{
+    for (const Backend &b : testBackends()) {
+        if (b.name == QLatin1String("sqlite"))
+            return b;
+    }
+    return std::nullopt;
+}
+
+// Presses a button of the modal window with that object name once it is up.
+void pressWhenShown(const QString &window, const QString &button, std::function<void(QWidget *)> before = {})
+{
+    QTimer::singleShot(50, [=] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != window) {
+            pressWhenShown(window, button, before);
+            return;
+        }
+        if (before)
+            before(modal);
+        QTest::mouseClick(modal->findChild<QPushButton *>(button), Qt::LeftButton);
+    });
+}
+
+void writeIni(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(codec::toCp932(text));
+}
+
+} // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // From the settings file through the data source dialog and the designer
+    // to a checked CSV file, with the real progress and statement windows.
+    void fromStartUpToCsv()
+    {
+        const std::optional<Backend> backend = sqlite();
+        if (!backend)
+            QSKIP(qPrintable(noBackendsMessage()));
+        QTemporaryDir folder;
+        const QString csv = folder.filePath(QStringLiteral("out.csv"));
+        writeIni(folder.filePath(QStringLiteral("torvelo.ini")),
+                 QStringLiteral("[環境設定]\r\nデータソース名=%1\r\nＯＤＢＣ文字列=%2\r\nＳＱＬ表示=ON\r\nヘッダー表示=ON\r\n")
+                     .arg(backend->dsn, backend->connectionString));
+        ScriptedPrompts prompts;
+        Program program(prompts, folder.path());
+
+        // The dialog shows the settings; the CSV file is still to be named.
+        QString shownCsv = QStringLiteral("not shown");
+        pressWhenShown(QStringLiteral("frmDBsel"), QStringLiteral("cmdGo"), [&](QWidget *dialog) {
+            auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("txtCsvname"));
+            shownCsv = box->text();
+            QTest::keyClicks(box, csv);
+        });
+        QVERIFY(program.start());
+        QCOMPARE(shownCsv, QString());
+        QCOMPARE(program.app().odbc.connected, qint16(1));
+        QCOMPARE(program.app().settings.csvFileName, csv);
+
+        program.showDesigner();
+        FrmExcel *designer = program.designer();
+        designer->firstActivation();
+        QCOMPARE(designer->findChild<QLineEdit *>(QStringLiteral("txtName"))->text(), csv);
+        auto *table = designer->findChild<QComboBox *>(QStringLiteral("cmbTable"));
+        table->setCurrentIndex(table->findText(QStringLiteral("売上")));
+        Q_EMIT table->activated(table->currentIndex());
+        QTest::mouseClick(designer->findChild<QPushButton *>(QStringLiteral("cmdSelAll")), Qt::LeftButton);
+        auto *column = designer->findChild<QComboBox *>(QStringLiteral("cmbSitem0"));
+        column->setCurrentIndex(column->findText(QStringLiteral("伝票番号")));
+        Q_EMIT column->activated(column->currentIndex());
+        auto *op = designer->findChild<QComboBox *>(QStringLiteral("cmbPtn0"));
+        op->setCurrentIndex(4); // ＜
+        Q_EMIT op->activated(4);
+        QTest::keyClicks(designer->findChild<QLineEdit *>(QStringLiteral("txtKey10")), QStringLiteral("3"));
+
+        pressWhenShown(QStringLiteral("frmSQLEdit"), QStringLiteral("cmdCan")); // 継続
+        prompts.answers.enqueue(Answer::No); // the double quote in row 3 is not reached: two rows only
+        QTest::mouseClick(designer->findChild<QPushButton *>(QStringLiteral("cmdSql")), Qt::LeftButton);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = readCsv(codec::fromCp932(file.readAll()));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].first(), QStringLiteral("伝票番号"));
+        QCOMPARE(rows[2][1], QStringLiteral("みかん, 箱入り"));
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void closingTheDialogAtStartUpEnds()
+    {
+        QTemporaryDir folder;
+        ScriptedPrompts prompts;
+        Program program(prompts, folder.path());
+        pressWhenShown(QStringLiteral("frmDBsel"), QStringLiteral("cmdEnd"));
+        QVERIFY(!program.start());
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("torvelo.ini"))));
+    }
+};
+
+QTEST_MAIN(TestProgram)
+#include "test_program.moc"
