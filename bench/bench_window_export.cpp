@@ -1,0 +1,81 @@
+// The export run through the designer window, as a user's click on "作成"
+// runs it: the real progress window, event pump and screen saver seam, under
+// whatever Qt platform is set (offscreen for the benchmark).
+//   bench_window_export DESIGN.tvd CONNECTION OUTPUT.csv
+#include "common/prompts.h"
+#include "condfile/condition_file.h"
+#include "core/app_state.h"
+#include "core/ini_file.h"
+#include "designer/design_capture.h"
+#include "export/run_seams.h"
+#include "ui/frm_excel.h"
+#include "ui/frm_sql_edit.h"
+#include "ui/frm_status.h"
+#include "ui/qt_run_seams.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// No person is there to answer: a double quote is kept, as torvel-batch keeps it.
+class BenchPrompts : public Prompts {
+public:
+    void showMessage(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    Answer askYesNo(const QString &) override { return Answer::No; }
+    Answer askYesNoCancel(const QString &) override { return Answer::Cancel; }
+    QString chooseFile(const FileDialogRequest &) override { return {}; }
+    std::optional<QString> chooseDataSource(const QList<DataSourceInfo> &) override { return std::nullopt; }
+    std::optional<Login> askLogin(const LoginRequest &) override { return std::nullopt; }
+    void endProgram(const QString &message) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        std::exit(1);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: bench_window_export DESIGN.tvd CONNECTION OUTPUT.csv\n");
+        return 2;
+    }
+    BenchPrompts prompts;
+    AppState app(prompts);
+    if (ReadConditionFile(args[1], app.design, app.settings) != 0)
+        return 2;
+    app.settings.connectionString = args[2];
+    app.odbc.Odbc_Open();
+    if (app.odbc.Odbc_Connect(app.settings) != 0)
+        return 3;
+
+    FrmStatus progress(app);
+    FrmSQLEdit statementView(app);
+    QtEventPump events;
+    DBusScreenSaver screenSaver;
+    RunSeams seams{progress, events, screenSaver, statementView};
+    QTemporaryDir scratch;
+    SettingsFile settingsFile(scratch.filePath(QStringLiteral("torvelo.ini")));
+    app.conditionFileMode = 1; // the design is applied at the first activation
+    FrmExcel designer(app, settingsFile, seams, DesignerWindows{});
+    designer.show();
+    designer.firstActivation();
+    designer.model().txtName = args[3];
+    designer.model().chkSql = false;
+    designer.render();
+
+    QElapsedTimer timer;
+    timer.start();
+    designer.findChild<QPushButton *>(QStringLiteral("cmdSql"))->click();
+    const qint64 elapsed = timer.elapsed();
+    std::printf("%.3f\n", elapsed / 1000.0);
+    return 0;
+}
