@@ -2,7 +2,7 @@
 // runs it: the real progress window, event pump and screen saver seam, under
 // whatever Qt platform is set (offscreen for the benchmark).
 //   bench_window_export DESIGN.tvd CONNECTION OUTPUT.csv
-#include "common/prompts.h"
+#include "common/silent_prompts.h"
 #include "condfile/condition_file.h"
 #include "core/app_state.h"
 #include "core/ini_file.h"
@@ -22,22 +22,6 @@
 
 namespace {
 
-// No person is there to answer: a double quote is kept, as torvel-batch keeps it.
-class BenchPrompts : public Prompts {
-public:
-    void showMessage(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    Answer askYesNo(const QString &) override { return Answer::No; }
-    Answer askYesNoCancel(const QString &) override { return Answer::Cancel; }
-    QString chooseFile(const FileDialogRequest &) override { return {}; }
-    std::optional<QString> chooseDataSource(const QList<DataSourceInfo> &) override { return std::nullopt; }
-    std::optional<Login> askLogin(const LoginRequest &) override { return std::nullopt; }
-    void endProgram(const QString &message) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        std::exit(1);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -48,7 +32,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_window_export DESIGN.tvd CONNECTION OUTPUT.csv\n");
         return 2;
     }
-    BenchPrompts prompts;
+    SilentPrompts prompts;
     AppState app(prompts);
     if (ReadConditionFile(args[1], app.design, app.settings) != 0)
         return 2;

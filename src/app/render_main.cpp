@@ -1,7 +1,7 @@
 // torvel-render: writes a PNG of every window, in its first state and with a
 // sample design, into a folder for review.
 //   torvel-render OUTDIR [CONNECTION]     (default connection: DSN=TorvelDemo;)
-#include "common/prompts.h"
+#include "common/silent_prompts.h"
 #include "core/app_state.h"
 #include "core/ini_file.h"
 #include "designer/design_capture.h"
@@ -29,22 +29,6 @@
 #include <cstdio>
 
 namespace {
-
-// Nothing may wait for a person here: every question is answered "no".
-class SilentPrompts : public Prompts {
-public:
-    void showMessage(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    Answer askYesNo(const QString &) override { return Answer::No; }
-    Answer askYesNoCancel(const QString &) override { return Answer::Cancel; }
-    QString chooseFile(const FileDialogRequest &) override { return {}; }
-    std::optional<QString> chooseDataSource(const QList<DataSourceInfo> &) override { return std::nullopt; }
-    std::optional<Login> askLogin(const LoginRequest &) override { return std::nullopt; }
-    void endProgram(const QString &message) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        std::exit(1);
-    }
-};
 
 class NoSeams : public ProgressView, public EventPump, public ScreenSaver, public StatementView {
 public:

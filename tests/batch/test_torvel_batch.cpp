@@ -19,15 +19,6 @@ struct Result {
     QString err;
 };
 
-std::optional<Backend> backendNamed(const char *name)
-{
-    for (const Backend &b : testBackends()) {
-        if (b.name == QLatin1String(name))
-            return b;
-    }
-    return std::nullopt;
-}
-
 QueryDesign salesDesign()
 {
     QueryDesign design;
@@ -115,7 +106,7 @@ private Q_SLOTS:
         QFETCH(QString, what);
         QFETCH(int, exitCode);
         QFETCH(QString, stderrHolds);
-        const std::optional<Backend> sqlite = backendNamed("sqlite");
+        const std::optional<Backend> sqlite = testBackend(QStringLiteral("sqlite"));
         if (!sqlite)
             QSKIP(qPrintable(noBackendsMessage()));
         QueryDesign design = salesDesign();
@@ -148,7 +139,7 @@ private Q_SLOTS:
 
     void loginWithoutTerminal()
     {
-        const std::optional<Backend> pg = backendNamed("postgresql");
+        const std::optional<Backend> pg = testBackend(QStringLiteral("postgresql"));
         if (!pg)
             QSKIP(qPrintable(noBackendsMessage()));
         const QString tvd = writeDesign(QStringLiteral("login"), salesDesign(), QStringLiteral("DSN=%1;").arg(pg->dsn));
@@ -161,7 +152,7 @@ private Q_SLOTS:
     // SIGTERM is the cancel button: the rows so far stay, whole.
     void interruptKeepsRows()
     {
-        const std::optional<Backend> sqlite = backendNamed("sqlite");
+        const std::optional<Backend> sqlite = testBackend(QStringLiteral("sqlite"));
         if (!sqlite)
             QSKIP(qPrintable(noBackendsMessage()));
         const QString db = m_dir.filePath(QStringLiteral("big.db"));

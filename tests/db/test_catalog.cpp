@@ -98,10 +98,8 @@ private Q_SLOTS:
 
     void tablesOutsideTheSearchPath()
     {
-        const QList<Backend> backends = testBackends();
-        const auto pg = std::find_if(backends.cbegin(), backends.cend(), [](const Backend &b) { return b.name == QLatin1String("postgresql"); });
-        if (pg == backends.cend())
-            QSKIP(qPrintable(noBackendsMessage()));
+        REQUIRE_BACKEND("postgresql");
+        const auto pg = backend;
         Connected db(*pg);
         const TableListing listing = Table_List(db.session);
         const ColumnListing only = Column_List(db.session, *find(listing, QStringLiteral("only_s2"), QStringLiteral("s2")), 1);

@@ -23,15 +23,6 @@ QStringList texts(const EntryList &entries)
     return out;
 }
 
-std::optional<Backend> sqlite()
-{
-    for (const Backend &b : testBackends()) {
-        if (b.name == QLatin1String("sqlite"))
-            return b;
-    }
-    return std::nullopt;
-}
-
 // The designer on the SQLite test database with t_types picked.
 struct Fixture {
     ConnectedApp db;
@@ -49,17 +40,12 @@ struct Fixture {
 
 } // namespace
 
-#define REQUIRE_SQLITE()                                                                                               \
-    const std::optional<Backend> backend = sqlite();                                                                   \
-    if (!backend)                                                                                                      \
-        QSKIP(qPrintable(noBackendsMessage()));
-
 class TestDesignerModel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void refreshLeavesEveryRowDisabled()
     {
-        REQUIRE_SQLITE();
+        REQUIRE_BACKEND("sqlite");
         ConnectedApp db(*backend);
         db.app.settings.csvFileName = QStringLiteral("/tmp/out.csv");
         DesignerModel d(db.app);
@@ -84,7 +70,7 @@ private Q_SLOTS:
 
     void rowReactions()
     {
-        REQUIRE_SQLITE();
+        REQUIRE_BACKEND("sqlite");
         Fixture f(*backend);
         DesignerModel &d = f.d;
         QCOMPARE(d.lstSel.size(), 15);
@@ -132,7 +118,7 @@ private Q_SLOTS:
 
     void movesAndReorder()
     {
-        REQUIRE_SQLITE();
+        REQUIRE_BACKEND("sqlite");
         Fixture f(*backend);
         DesignerModel &d = f.d;
         d.lblMsg = QStringLiteral("old");
@@ -192,7 +178,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, control);
         QFETCH(QString, target);
-        REQUIRE_SQLITE();
+        REQUIRE_BACKEND("sqlite");
         Fixture f(*backend);
         f.d.selectConditionColumn(0, 1);
         f.d.selectOperator(0, 6);
@@ -205,7 +191,7 @@ private Q_SLOTS:
 
     void captureAndApply()
     {
-        REQUIRE_SQLITE();
+        REQUIRE_BACKEND("sqlite");
         Fixture f(*backend);
         DesignerModel &d = f.d;
         d.moveAll();

@@ -194,10 +194,8 @@ private Q_SLOTS:
 
     void fetchFailureKeepsRowsWritten()
     {
-        const QList<Backend> backends = testBackends();
-        const auto pg = std::find_if(backends.cbegin(), backends.cend(), [](const Backend &b) { return b.name == QLatin1String("postgresql"); });
-        if (pg == backends.cend())
-            QSKIP(qPrintable(noBackendsMessage()));
+        REQUIRE_BACKEND("postgresql");
+        const auto pg = backend;
         // psqlODBC fetches 1000 rows at a time here: the error surfaces in the middle.
         Run run(*pg);
         run.request.statement = QStringLiteral("SELECT 10 / (2500 - n) AS q FROM generate_series(1, 3000) AS n");

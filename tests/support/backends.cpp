@@ -53,6 +53,15 @@ QList<Backend> testBackends()
     return backends;
 }
 
+std::optional<Backend> testBackend(const QString &name)
+{
+    for (const Backend &backend : testBackends()) {
+        if (backend.name == name)
+            return backend;
+    }
+    return std::nullopt;
+}
+
 QString noBackendsMessage()
 {
     return QStringLiteral(

@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <optional>
+
 // One database the ODBC tests run against. scripts/db/servers.sh starts the
 // servers and writes env.sh, whose variables say which backends exist.
 struct Backend {
@@ -18,6 +20,16 @@ Q_DECLARE_METATYPE(Backend)
 // The backends whose environment variables are set (env.sh), in the order
 // sqlite, postgresql, mariadb; tests run the same body for each.
 QList<Backend> testBackends();
+
+// One backend by name ("sqlite", "postgresql", "mariadb"), when it is configured.
+std::optional<Backend> testBackend(const QString &name);
+
+// Skips the test function when the named backend is not configured;
+// otherwise declares `backend` (an std::optional<Backend>) holding it.
+#define REQUIRE_BACKEND(name)                                                                                          \
+    const std::optional<Backend> backend = testBackend(QStringLiteral(name));                                          \
+    if (!backend)                                                                                                      \
+        QSKIP(qPrintable(noBackendsMessage()));
 
 // The message a test shows when it skips because no backend is configured.
 QString noBackendsMessage();

@@ -18,15 +18,6 @@
 
 namespace {
 
-std::optional<Backend> sqlite()
-{
-    for (const Backend &b : testBackends()) {
-        if (b.name == QLatin1String("sqlite"))
-            return b;
-    }
-    return std::nullopt;
-}
-
 // The designer on the SQLite test database, shown, with its first activation done.
 struct Shown {
     ConnectedApp db;
@@ -73,18 +64,13 @@ struct Shown {
 
 } // namespace
 
-#define REQUIRE_SQLITE()                                                                                               \
-    const std::optional<Backend> backend = sqlite();                                                                   \
-    if (!backend)                                                                                                      \
-        QSKIP(qPrintable(noBackendsMessage()));
-
 class TestFrmExcel : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // From the table pick to a checked CSV file, through the widgets.
     void runThroughTheWindow()
     {
-        REQUIRE_SQLITE();
+        REQUIRE_BACKEND("sqlite");
         Shown s(*backend);
         QCOMPARE(s.child<QPushButton>("lblVer")->text(), QStringLiteral("Ver.2.1"));
         QVERIFY(s.child<QLabel>("lblMsg")->text().isEmpty());
@@ -119,7 +105,7 @@ private Q_SLOTS:
 
     void checksShowInTheStatusLine()
     {
-        REQUIRE_SQLITE();
+        REQUIRE_BACKEND("sqlite");
         Shown s(*backend);
         s.pick("cmbTable", QStringLiteral("売上"));
         s.click("cmdSql");
@@ -137,7 +123,7 @@ private Q_SLOTS:
 
     void enterKeyChain()
     {
-        REQUIRE_SQLITE();
+        REQUIRE_BACKEND("sqlite");
         Shown s(*backend);
         s.pick("cmbTable", QStringLiteral("売上"));
         s.pick("cmbSitem0", QStringLiteral("数量"));
@@ -165,7 +151,7 @@ private Q_SLOTS:
 
     void focusHighlight()
     {
-        REQUIRE_SQLITE();
+        REQUIRE_BACKEND("sqlite");
         Shown s(*backend);
         auto *name = s.child<QLineEdit>("txtName");
         name->setText(QStringLiteral("/tmp/x.csv"));
@@ -191,7 +177,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(bool, closed);
         QFETCH(bool, written);
-        REQUIRE_SQLITE();
+        REQUIRE_BACKEND("sqlite");
         Shown s(*backend);
         s.child<QCheckBox>("chkSql")->click();
         s.db.prompts.answers.enqueue(Answer(answer));
@@ -206,7 +192,7 @@ private Q_SLOTS:
 
     void closeBoxAsksNothing()
     {
-        REQUIRE_SQLITE();
+        REQUIRE_BACKEND("sqlite");
         Shown s(*backend);
         s.window.close();
         QVERIFY(s.db.prompts.messages.isEmpty());

@@ -18,15 +18,6 @@
 
 namespace {
 
-std::optional<Backend> sqlite()
-{
-    for (const Backend &b : testBackends()) {
-        if (b.name == QLatin1String("sqlite"))
-            return b;
-    }
-    return std::nullopt;
-}
-
 // Presses a button of the modal window with that object name once it is up.
 void pressWhenShown(const QString &window, const QString &button, std::function<void(QWidget *)> before = {})
 {
@@ -59,9 +50,7 @@ private Q_SLOTS:
     // to a checked CSV file, with the real progress and statement windows.
     void fromStartUpToCsv()
     {
-        const std::optional<Backend> backend = sqlite();
-        if (!backend)
-            QSKIP(qPrintable(noBackendsMessage()));
+        REQUIRE_BACKEND("sqlite");
         QTemporaryDir folder;
         const QString csv = folder.filePath(QStringLiteral("out.csv"));
         writeIni(folder.filePath(QStringLiteral("torvelo.ini")),
