@@ -15,7 +15,7 @@ packages=(
   odbc-mariadb mariadb-server mariadb-client
   libxlsxwriter-dev libzip-dev libpugixml-dev
   python3-openpyxl
-  fonts-noto-cjk xvfb xauth xdg-utils
+  fonts-noto-cjk xvfb xauth xdg-utils dbus-daemon
   locales
 )
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-sheetconv=${1:-$root/build/tools/sheetconv/sheetconv}
+sheetconv=${1:-$root/build/bin/sheetconv}
 rows=${2:-65536}
 py=/usr/bin/python3   # the interpreter that has python3-openpyxl
 [ -x "$sheetconv" ] || { echo "sheetconv not found: $sheetconv (build it first)" >&2; exit 1; }

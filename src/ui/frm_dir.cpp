@@ -111,7 +111,5 @@ void FrmDir::cmdGo_Click()
 
 void FrmDir::reject()
 {
-    // Escape or the window manager's close: the same as the close button.
-    m_model.cmdEnd_Click();
-    QDialog::reject();
+    // Escape and the window manager's close: only the dialog's own buttons close it.
 }

@@ -20,7 +20,6 @@ class FrmDir : public QDialog {
 public:
     explicit FrmDir(AppState &app, QWidget *parent = nullptr);
 
-protected:
     void reject() override;
 
 private:

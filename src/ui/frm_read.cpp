@@ -131,7 +131,10 @@ FrmRead::FrmRead(AppState &app, QWidget *parent)
     connect(m_cmdGo, &QPushButton::clicked, this, forward(&ConditionFileWindowModel::cmdGo_Click));
     connect(cmdDel, &QPushButton::clicked, this, forward(&ConditionFileWindowModel::cmdDel_Click));
     connect(cmdCopy, &QPushButton::clicked, this, forward(&ConditionFileWindowModel::cmdCopy_Click));
-    connect(cmdEnd, &QPushButton::clicked, this, &FrmRead::reject);
+    connect(cmdEnd, &QPushButton::clicked, this, [this] {
+        m_model.cmdEnd_Click();
+        QDialog::reject();
+    });
     connect(cmdDirMake, &QPushButton::clicked, this, &FrmRead::cmdDirMake_Click);
 
     auto listClicked = [this] {
@@ -241,9 +244,7 @@ void FrmRead::cmdDirMake_Click()
 
 void FrmRead::reject()
 {
-    // Escape and the window manager's close act as the close button.
-    m_model.cmdEnd_Click();
-    QDialog::reject();
+    // Escape and the window manager's close: only the window's own buttons close it.
 }
 
 void FrmRead::done(int result)

@@ -98,6 +98,5 @@ void FrmSQLEdit::cmdCancel_Click()
 
 void FrmSQLEdit::reject()
 {
-    // Escape or the window manager's close: the run does not start unseen.
-    cmdCancel_Click();
+    // Escape and the window manager's close: the run waits for one of the three buttons.
 }

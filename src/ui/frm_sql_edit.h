@@ -17,8 +17,6 @@ public:
     explicit FrmSQLEdit(AppState &app, QWidget *parent = nullptr);
 
     void showModal() override;
-
-protected:
     void reject() override;
 
 private:

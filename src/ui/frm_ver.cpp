@@ -118,6 +118,11 @@ void FrmVer::showHintFor(const QObject *control)
         m_lblMsg->clear();
 }
 
+void FrmVer::reject()
+{
+    // Escape and the window manager's close: "閉じる" (or Enter) closes the window.
+}
+
 bool FrmVer::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Enter)

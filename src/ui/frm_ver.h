@@ -20,6 +20,8 @@ public:
 
     static void run(AppState &app, QWidget *parent);
 
+    void reject() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

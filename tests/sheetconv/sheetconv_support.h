@@ -101,8 +101,11 @@ wb.save(path)
 with zipfile.ZipFile(path) as z:
     parts = {n: z.read(n) for n in z.namelist()}
 sheet = parts["xl/worksheets/sheet1.xml"].decode()
+# The shared text has what moving it must leave alone: $-fixed parts, a
+# string, a function name that looks like a cell.
+shared = "B3*C3+SUM($C$3:C3)-&apos;Other&apos;!B2+LEN(&quot;A1&quot;)+LOG10(A3)"
 for r in range(3, 13):
-    f = '<f t="shared" ref="D3:D12" si="0">B3*C3</f>' if r == 3 else '<f t="shared" si="0"/>'
+    f = '<f t="shared" ref="D3:D12" si="0">%s</f>' % shared if r == 3 else '<f t="shared" si="0"/>'
     sheet = sheet.replace("<f>B%d*C%d</f>" % (r, r), f)
 sheet = sheet.replace("<f>A3*2</f>", '<f t="array" ref="H3:H4">A3:A4*2</f>')
 parts["xl/worksheets/sheet1.xml"] = sheet.encode()

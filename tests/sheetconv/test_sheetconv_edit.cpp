@@ -71,6 +71,7 @@ private:
     QString m_template;
     QJsonObject m_before;
     int m_serial = 0;
+    QMap<QString, QJsonObject> m_kinds;  // the value-kind cases, converted once per kind of workbook
 
     QString copyOfTemplate()
     {
@@ -210,49 +211,75 @@ private Q_SLOTS:
         QTest::addColumn<bool>("quoted");
         QTest::addColumn<QJsonValue>("expected");
         QTest::addColumn<QString>("type");
-        QTest::newRow("whole number") << QStringLiteral("42") << false << QJsonValue(42) << "n";
-        QTest::newRow("negative decimal") << QStringLiteral("-3.25") << false << QJsonValue(-3.25) << "n";
-        QTest::newRow("exponent") << QStringLiteral("1.5E+3") << false << QJsonValue(1500) << "n";
-        QTest::newRow("plus sign") << QStringLiteral("+7") << false << QJsonValue(7) << "n";
-        QTest::newRow("leading dot") << QStringLiteral(".5") << false << QJsonValue(0.5) << "n";
-        QTest::newRow("zero") << QStringLiteral("0") << false << QJsonValue(0) << "n";
-        QTest::newRow("quoted number is text") << QStringLiteral("123") << true << QJsonValue("123") << "s";
-        QTest::newRow("leading zeros are text") << QStringLiteral("007") << false << QJsonValue("007") << "s";
-        QTest::newRow("unquoted word") << QStringLiteral("abc") << false << QJsonValue("abc") << "s";
-        QTest::newRow("date") << QStringLiteral("2024-01-31") << true << QJsonValue("2024-01-31") << "s";
-        QTest::newRow("too large for a number") << QStringLiteral("1e999") << false << QJsonValue("1e999") << "s";
-        QTest::newRow("empty") << QString() << false << QJsonValue() << "";
-        QTest::newRow("empty quoted") << QString() << true << QJsonValue() << "";
-        QTest::newRow("CP932 characters") << QStringLiteral("髙橋①～㈱ｶﾅ") << true << QJsonValue("髙橋①～㈱ｶﾅ") << "s";
-        QTest::newRow("comma and quote") << QStringLiteral("a,\"b\"") << true << QJsonValue("a,\"b\"") << "s";
-        QTest::newRow("lines CR LF") << QStringLiteral("一行目\r\n二行目") << true << QJsonValue("一行目\n二行目") << "s";
-        QTest::newRow("lines LF") << QStringLiteral("x\ny\n") << true << QJsonValue("x\ny\n") << "s";
-        QTest::newRow("blanks at both ends") << QStringLiteral("  両端  ") << true << QJsonValue("  両端  ") << "s";
-        QTest::newRow("markup characters") << QStringLiteral("<a & b>") << true << QJsonValue("<a & b>") << "s";
-        // Excel's escape for characters XML cannot carry; openpyxl shows it as written.
-        QTest::newRow("control character") << QStringLiteral("a\x01z") << true << QJsonValue("a_x0001_z") << "s";
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("book");
+        // Every case is one record of one CSV file, written once over the
+        // template's values and once into a new workbook.
+        const struct {
+            const char *name;
+            QString text;
+            bool quoted;
+            QJsonValue expected;
+            const char *type;
+        } cases[] = {
+            // First, so they land on old values: a blank field empties the cell.
+            {"empty", QString(), false, QJsonValue(), "n"},
+            {"empty quoted", QString(), true, QJsonValue(), "n"},
+            {"whole number", QStringLiteral("42"), false, 42, "n"},
+            {"negative decimal", QStringLiteral("-3.25"), false, -3.25, "n"},
+            {"exponent", QStringLiteral("1.5E+3"), false, 1500, "n"},
+            {"plus sign", QStringLiteral("+7"), false, 7, "n"},
+            {"leading dot", QStringLiteral(".5"), false, 0.5, "n"},
+            {"zero", QStringLiteral("0"), false, 0, "n"},
+            {"quoted number is text", QStringLiteral("123"), true, "123", "s"},
+            {"leading zeros are text", QStringLiteral("007"), false, "007", "s"},
+            {"unquoted word", QStringLiteral("abc"), false, "abc", "s"},
+            {"date", QStringLiteral("2024-01-31"), true, "2024-01-31", "s"},
+            {"too large for a number", QStringLiteral("1e999"), false, "1e999", "s"},
+            {"CP932 characters", QStringLiteral("髙橋①～㈱ｶﾅ"), true, "髙橋①～㈱ｶﾅ", "s"},
+            {"comma and quote", QStringLiteral("a,\"b\""), true, "a,\"b\"", "s"},
+            {"lines CR LF", QStringLiteral("一行目\r\n二行目"), true, "一行目\n二行目", "s"},
+            {"lines LF", QStringLiteral("x\ny\n"), true, "x\ny\n", "s"},
+            {"blanks at both ends", QStringLiteral("  両端  "), true, "  両端  ", "s"},
+            {"markup characters", QStringLiteral("<a & b>"), true, "<a & b>", "s"},
+            // Excel's escape for characters XML cannot carry; openpyxl shows it as written.
+            {"control character", QStringLiteral("a\x01z"), true, "a_x0001_z", "s"},
+        };
+        if (m_kinds.isEmpty()) {
+            Records records;
+            for (const auto &c : cases)
+                records.append({{c.text, c.quoted}});
+            const QString csv = csvWith(records);
+            const QString edited = copyOfTemplate();
+            const QString created = m_dir + QStringLiteral("/新規 %1.xlsx").arg(++m_serial);
+            for (const QString &book : {edited, created}) {
+                const Run run = runSheetconv(QStringList{csv, book} + options(QStringLiteral("売上"), 3, 2));
+                if (run.exitCode != 0)
+                    qFatal("sheetconv failed: %s", qPrintable(run.err));
+            }
+            m_kinds[QStringLiteral("template")] = dumpWorkbook(edited);
+            m_kinds[QStringLiteral("new workbook")] = dumpWorkbook(created);
+        }
+        for (const QString &book : {QStringLiteral("template"), QStringLiteral("new workbook")}) {
+            int row = 3;
+            for (const auto &c : cases) {
+                QTest::addRow("%s, %s", c.name, qPrintable(book))
+                    << c.text << c.quoted << c.expected << QString::fromLatin1(c.type) << cellName(row++, 2)
+                    << book;
+            }
+        }
     }
     void valueKinds()
     {
-        QFETCH(QString, text);
-        QFETCH(bool, quoted);
         QFETCH(QJsonValue, expected);
         QFETCH(QString, type);
-        // Each case goes once into a template (over old values) and once into a new workbook.
-        const QString csv = csvWith({{{text, quoted}}, {{QStringLiteral("後"), true}}});
-        const QString edited = copyOfTemplate();
-        const QString created = m_dir + QStringLiteral("/新規 %1.xlsx").arg(++m_serial);
-        for (const QString &book : {edited, created}) {
-            const Run run = runSheetconv(QStringList{csv, book} + options(QStringLiteral("売上"), 3, 2));
-            QCOMPARE(run.exitCode, 0);
-            const QJsonObject after = dumpWorkbook(book);
-            QCOMPARE(after[QStringLiteral("problems")].toArray(), QJsonArray());
-            const QJsonObject cell = orEmpty(cellOf(after, QStringLiteral("売上"), QStringLiteral("B3")));
-            QCOMPARE(cell[QStringLiteral("v")], expected);
-            if (!type.isEmpty())
-                QCOMPARE(cell[QStringLiteral("t")].toString(), type);
-            QCOMPARE(cellOf(after, QStringLiteral("売上"), QStringLiteral("B4"))[QStringLiteral("v")], QJsonValue("後"));
-        }
+        QFETCH(QString, cell);
+        QFETCH(QString, book);
+        const QJsonObject dump = m_kinds[book];
+        QCOMPARE(dump[QStringLiteral("problems")].toArray(), QJsonArray());
+        const QJsonObject c = orEmpty(cellOf(dump, QStringLiteral("売上"), cell));
+        QCOMPARE(c[QStringLiteral("v")], expected);
+        QCOMPARE(c[QStringLiteral("t")].toString(), type);
     }
 
     void formulasInTheBlock_data()
@@ -279,7 +306,8 @@ private Q_SLOTS:
         // The cells that shared the overwritten formula carry it themselves now.
         for (int r = row + 2; r <= 12; ++r) {
             QCOMPARE(cellOf(after, QStringLiteral("売上"), QStringLiteral("D%1").arg(r))[QStringLiteral("v")],
-                     QJsonValue(QStringLiteral("=B%1*C%1").arg(r)));
+                     QJsonValue(QStringLiteral("=B%1*C%1+SUM($C$3:C%1)-'Other'!B%2+LEN(\"A1\")+LOG10(A%1)")
+                                    .arg(r).arg(r - 1)));
         }
         QCOMPARE(cellOf(after, QStringLiteral("売上"), QStringLiteral("G2"))[QStringLiteral("v")],
                  QJsonValue("=SUM(C3:C12)"));

@@ -4,6 +4,9 @@
 
 #include "sheetconv_support.h"
 
+#include "core/settings.h"
+#include "export/converter_command.h"
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +66,7 @@ private Q_SLOTS:
     void commandLineForms_data()
     {
         QTest::addColumn<QString>("form");
+        QTest::newRow("as the program starts it") << QStringLiteral("program");
         QTest::newRow("split like a command line") << QStringLiteral("splitCommand");
         QTest::newRow("split at blanks, quotes kept") << QStringLiteral("blanks");
         QTest::newRow("one argument per item") << QStringLiteral("items");
@@ -77,8 +81,18 @@ private Q_SLOTS:
         QVERIFY(writeCsv(csv, {{{QStringLiteral("1"), false}, {QStringLiteral("東京 本店"), true}},
                                {{QStringLiteral("2"), false}, {QStringLiteral("大阪"), true}}}));
         const QString line = designerLine(csv, book, QStringLiteral(" 月次 集計 "), 2, 3, 5, true);
+        Settings settings;
+        settings.csvFileName = csv;
+        settings.excelFileName = book;
+        settings.sheet = QStringLiteral(" 月次 集計 ");
+        settings.rowPosition = 2;
+        settings.columnPosition = 3;
+        settings.maxRecords = 5;
+        settings.clearToMax = 1;
         QStringList args;
-        if (form == QStringLiteral("splitCommand"))
+        if (form == QStringLiteral("program"))
+            args = converterCommand(settings).arguments;
+        else if (form == QStringLiteral("splitCommand"))
             args = QProcess::splitCommand(line).mid(1);
         else if (form == QStringLiteral("blanks"))
             args = line.split(u' ', Qt::SkipEmptyParts).mid(1);
@@ -250,8 +264,8 @@ print(json.dumps({o.get("PartName"): o.get("ContentType") for o in t if o.tag.en
         const QByteArray before = fileBytes(bookPath);
         const QStringList filesBefore = listing(dir);
 
-        const QStringList args = book.isEmpty() ? QProcess::splitCommand(QStringLiteral("sheetconv \"%1\"  ").arg(csvPath) + options.join(u' ')).mid(1)
-                                                : QStringList{csvPath, bookPath} + options;
+        // The program keeps an empty name as an argument of its own.
+        const QStringList args = QStringList{csvPath, book.isEmpty() ? QString() : bookPath} + options;
         const Run run = runSheetconv(args);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));

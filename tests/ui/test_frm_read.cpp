@@ -220,6 +220,8 @@ private Q_SLOTS:
             QVERIFY(window->isVisible());
             QCOMPARE(child<QLabel>(window, "lblMsg")->text(), u"識別子は'.tvd'を指定してください"_s);
             QVERIFY(txtFile->hasFocus());
+            QTest::keyClick(txtFile, Qt::Key_Escape);
+            QVERIFY(window->isVisible());
             click(window, "cmdEnd");
         });
         FrmRead::run(desk.app, nullptr);
@@ -255,19 +257,6 @@ private Q_SLOTS:
         QCOMPARE(desk.app.settings.workFolder, desk.path(u"sub/"_s));
     }
 
-    void shots()
-    {
-        Desk desk;
-        QueryDesign design;
-        design.comment = u"月次の売上"_s;
-        WriteConditionFile(desk.path(u"月次売上.tvd"_s), design, desk.app.settings);
-        desk.app.conditionFileMode = 2;
-        FrmRead w(desk.app);
-        w.show();
-        QTest::qWait(500);
-        w.grab().save(u"/tmp/rdui-read.png"_s);
-        w.done(0);
-    }
     void createFolder_data()
     {
         QTest::addColumn<QString>("name");

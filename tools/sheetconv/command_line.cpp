@@ -58,14 +58,22 @@ std::string trimBlanks(const std::string &s)
 // Words split at blanks from a quoted name are joined again, and the quotes removed.
 std::vector<std::string> fileNames(const std::vector<std::string> &words)
 {
+    auto opens = [](const std::string &w) { return !w.empty() && w.front() == '"'; };
+    auto closes = [](const std::string &w) { return !w.empty() && w.back() == '"'; };
     std::vector<std::string> names;
     for (std::size_t i = 0; i < words.size(); ++i) {
         std::string name = words[i];
-        if (name.size() >= 1 && name.front() == '"' && (name.size() == 1 || name.back() != '"')) {
-            while (i + 1 < words.size() && (name.size() < 2 || name.back() != '"'))
-                name += ' ' + words[++i];
+        if (opens(name) && (name.size() == 1 || !closes(name))) {
+            std::size_t last = i + 1;
+            while (last < words.size() && !closes(words[last]))
+                ++last;
+            // Without a closing word the quote belongs to the name itself.
+            if (last < words.size()) {
+                while (i < last)
+                    name += ' ' + words[++i];
+            }
         }
-        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        if (name.size() >= 2 && opens(name) && closes(name))
             name = name.substr(1, name.size() - 2);
         names.push_back(name);
     }

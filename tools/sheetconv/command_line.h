@@ -27,10 +27,12 @@ struct Options {
 
 // sheetconv CSV WORKBOOK -Sheet:S -Row:R -Col:C [-Max:M [-Clear]] [-NoDisp] [-NoSave]
 //
-// The caller builds one command line and quotes a file name with blanks;
-// the arguments may come split by a shell-like splitter (quotes removed) or
-// split at blanks only (quotes kept). A sheet name is never quoted, so its
-// blanks leave it in several words after -Sheet:.
+// The designer passes one argument per item, an empty file name as an empty
+// argument. The same command line written out as text quotes a file name
+// with blanks but never the sheet name; split by a command-line splitter
+// (quotes removed) or at blanks (quotes kept) it is accepted too: a quoted
+// name's words are joined again, and words after -Sheet: up to the next
+// option make up the sheet name.
 Outcome parseCommandLine(const std::vector<std::string> &args, Options &options);
 
 constexpr int kMaxSheetNumber = 255;

@@ -1,10 +1,10 @@
 #include "sheet_rewriter.h"
 
-#include "cell_value.h"
-#include "formula_shift.h"
+#include "block_formulas.h"
+#include "cell_xml.h"
 #include "xml_scan.h"
 
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
 using namespace xml_scan;
@@ -16,26 +16,12 @@ struct ColumnStyle {
     std::string style;
 };
 
-// A shared formula whose own cell was overwritten: the cells that shared it
-// get its text, moved to their place.
-struct DroppedShared {
-    std::string formula;
-    int row, column;
-};
-
 struct CellPiece {
     int column;
     std::size_t begin, tagEnd, end;
 };
 
-struct FormulaInfo {
-    bool present = false;
-    std::size_t begin = 0, end = 0;
-    std::string_view type, ref, si, text;
-    bool hasRef = false;
-};
-
-int parseRowNumber(std::string_view digits)
+int parseNumber(std::string_view digits)
 {
     if (digits.empty() || digits.size() > 7)
         return 0;
@@ -51,8 +37,7 @@ int parseRowNumber(std::string_view digits)
 class Rewriter {
 public:
     Rewriter(std::string_view in, const SheetBlock &block, SheetRewrite &result)
-        : in_(in), b_(block), out_(result.xml), formulasRemoved_(result.formulasRemoved), area_(block.area()),
-          nextNewRow_(block.firstRow)
+        : in_(in), b_(block), out_(result.xml), result_(result), nextNewRow_(block.firstRow)
     {
     }
 
@@ -78,7 +63,7 @@ public:
                 appendDimension(t);
                 copied = end;
             } else if (name == "sheetData") {
-                setNames(prefixOf(t.name));
+                start(prefixOf(t.name));
                 out_.append(in_.substr(copied, lt - copied));
                 if (t.kind == Kind::Empty) {
                     out_ += '<' + prefix_ + "sheetData>";
@@ -95,6 +80,7 @@ public:
         if (failure_)
             return failure_;
         out_.append(in_.substr(copied));
+        result_.formulasRemoved = formulas_->anyRemoved();
         return std::nullopt;
     }
 
@@ -102,45 +88,36 @@ private:
     std::string_view in_;
     const SheetBlock &b_;
     std::string &out_;
-    bool &formulasRemoved_;
-    cell_ref::Range area_;
+    SheetRewrite &result_;
     int nextNewRow_;
     int previousRow_ = 0;
-    std::string prefix_, rowName_, cellName_, formulaOpen_, rowClose_;
-    std::string cellOpen_, valueOpen_, valueClose_, inlineOpen_, inlinePreserveOpen_, inlineClose_;
+    std::string prefix_, rowName_, cellName_, rowClose_;
     std::vector<ColumnStyle> columnStyles_;
-    std::vector<std::string> letters_, inheritedStyle_;
-    std::unordered_map<std::string, DroppedShared> dropped_;
-    std::string number_;
+    std::vector<std::string> inheritedStyle_;  // per block column: the style a new cell takes
+    std::optional<CellXml> cells_;
+    std::optional<BlockFormulas> formulas_;
     Outcome failure_;
 
-    Failure malformed() { return workbookFailure("ブックの形式が不正です: ワークシートのXMLが壊れています"); }
+    static Failure malformed() { return workbookFailure("ブックの形式が不正です: ワークシートのXMLが壊れています"); }
 
-    void fail(Failure f)
+    void fail(Outcome f)
     {
-        if (!failure_)
+        if (f && !failure_)
             failure_ = std::move(f);
     }
 
-    void setNames(std::string_view prefix)
+    void start(std::string_view prefix)
     {
         prefix_ = std::string(prefix);
         rowName_ = prefix_ + "row";
         cellName_ = prefix_ + "c";
-        formulaOpen_ = '<' + prefix_ + 'f';
         rowClose_ = "</" + rowName_ + '>';
-        cellOpen_ = '<' + cellName_ + " r=\"";
-        valueOpen_ = "><" + prefix_ + "v>";
-        valueClose_ = "</" + prefix_ + "v></" + cellName_ + '>';
-        inlineOpen_ = " t=\"inlineStr\"><" + prefix_ + "is><" + prefix_ + "t>";
-        inlinePreserveOpen_ = " t=\"inlineStr\"><" + prefix_ + "is><" + prefix_ + "t xml:space=\"preserve\">";
-        inlineClose_ = "</" + prefix_ + "t></" + prefix_ + "is></" + cellName_ + '>';
+        cells_.emplace(prefix, b_.firstColumn, b_.width);
+        formulas_.emplace(in_, prefix, b_.area(), !b_.empty());
         for (int k = 0; k < b_.width; ++k) {
-            const int column = b_.firstColumn + k;
-            letters_.push_back(cell_ref::columnLetters(column));
             std::string style;
             for (const ColumnStyle &c : columnStyles_) {
-                if (column >= c.min && column <= c.max)
+                if (b_.firstColumn + k >= c.min && b_.firstColumn + k <= c.max)
                     style = c.style;
             }
             inheritedStyle_.push_back(style);
@@ -153,7 +130,7 @@ private:
         const auto min = attribute(raw, "min");
         const auto max = attribute(raw, "max");
         if (style && *style != "0" && min && max)
-            columnStyles_.push_back({parseRowNumber(*min), parseRowNumber(*max), std::string(*style)});
+            columnStyles_.push_back({parseNumber(*min), parseNumber(*max), std::string(*style)});
     }
 
     void appendDimension(const Tag &t)
@@ -188,71 +165,70 @@ private:
                 out_.append(t.raw);
                 return end;
             }
-            if (t.kind == Kind::Other) {
-                out_.append(t.raw);
-                pos = end;
-                continue;
-            }
-            const std::size_t elementStop = elementEnd(in_, lt, end);
-            if (elementStop == npos) {
+            const std::size_t stop = t.kind == Kind::Other ? end : elementEnd(in_, lt, end);
+            if (stop == npos) {
                 fail(malformed());
                 return in_.size();
             }
-            if (t.name == rowName_)
-                row(t, lt, end, elementStop);
+            if (t.name == rowName_ && t.kind != Kind::Other)
+                row(t, lt, end, stop);
             else
-                out_.append(in_.substr(lt, elementStop - lt));
+                out_.append(in_.substr(lt, stop - lt));
             if (failure_)
                 return in_.size();
-            pos = elementStop;
+            pos = stop;
         }
     }
 
     void row(const Tag &t, std::size_t begin, std::size_t tagEnd, std::size_t end)
     {
         const auto r = attribute(t.raw, "r");
-        const int number = r ? parseRowNumber(*r) : previousRow_ + 1;
+        const int number = r ? parseNumber(*r) : previousRow_ + 1;
         if (number <= previousRow_ || number > cell_ref::kMaxRow)
             return fail(malformed());
         previousRow_ = number;
         emitNewRows(number - 1);
-        const bool inArea = !b_.empty() && number >= b_.firstRow && number <= b_.lastRow();
-        if (inArea) {
-            mergeRow(t, begin, tagEnd, end, number);
+        if (!b_.empty() && number >= b_.firstRow && number <= b_.lastRow()) {
+            mergeRow(t, tagEnd, end, number);
             if (number <= b_.lastWrittenRow())
                 nextNewRow_ = number + 1;
             return;
         }
+        // Most rows are copied as they are; only a row that may hold a cell
+        // sharing a retired formula, or an array formula reaching down into
+        // the block, is looked at cell by cell.
         const std::string_view raw = in_.substr(begin, end - begin);
-        const bool scan = (!dropped_.empty() && raw.find("shared") != npos)
+        const bool look = (formulas_->anyShared() && raw.find("shared") != npos)
                        || (!b_.empty() && number < b_.firstRow
                            && (raw.find("array") != npos || raw.find("dataTable") != npos));
-        if (!scan && r) {
+        if (!look && r) {
             out_.append(raw);
             return;
         }
         out_ += startTag(t.raw, t.name, number, false, false);
-        std::size_t pos = tagEnd;
         const std::size_t contentEnd = t.kind == Kind::Empty ? tagEnd : in_.rfind('<', end - 1);
+        std::size_t pos = tagEnd;
         int column = 0;
         while (pos < contentEnd) {
             std::size_t lt = in_.find('<', pos);
-            if (lt == npos || lt >= contentEnd)
+            if (lt == npos || lt > contentEnd)
                 lt = contentEnd;
             out_.append(in_.substr(pos, lt - pos));
             if (lt == contentEnd)
                 break;
             const std::size_t stop = markupEnd(in_, lt);
+            if (stop == npos)
+                return fail(malformed());
             const Tag child = readTag(in_.substr(lt, stop - lt));
             const std::size_t childEnd = child.kind == Kind::Start ? elementEnd(in_, lt, stop) : stop;
             if (childEnd == npos)
                 return fail(malformed());
             if (child.name == cellName_ && child.kind != Kind::End) {
-                // Cells keep their implied positions here: the row's other cells stay as they are.
                 int unused = 0;
                 ++column;
                 if (const auto ref = attribute(child.raw, "r"))
                     cell_ref::parseCell(*ref, unused, column);
+                // The row's cells keep their places, so a cell without r may stay so.
                 keepCell({column, lt, stop, childEnd}, number, false);
             } else {
                 out_.append(in_.substr(lt, childEnd - lt));
@@ -263,15 +239,15 @@ private:
             out_.append(in_.substr(contentEnd, end - contentEnd));
     }
 
-    void mergeRow(const Tag &t, std::size_t begin, std::size_t tagEnd, std::size_t end, int number)
+    void mergeRow(const Tag &t, std::size_t tagEnd, std::size_t end, int number)
     {
-        (void)begin;
         std::vector<CellPiece> cells;
         std::vector<std::string_view> others;
         const std::size_t contentEnd = t.kind == Kind::Empty ? tagEnd : in_.rfind('<', end - 1);
         if (!readCells(tagEnd, contentEnd, cells, others))
             return fail(malformed());
 
+        // Excel gives a new cell the row's style when the row has one, else the column's.
         std::string rowStyle;
         const auto customFormat = attribute(t.raw, "customFormat");
         if (customFormat && (*customFormat == "1" || *customFormat == "true")) {
@@ -279,32 +255,31 @@ private:
                 rowStyle = std::string(*s);
         }
         const bool written = number <= b_.lastWrittenRow();
+        const std::size_t record = std::size_t(number - b_.firstRow);
         const std::string digits = std::to_string(number);
         out_ += startTag(t.raw, t.name, number, true, true);
         std::size_t i = 0;
         while (i < cells.size() && cells[i].column < b_.firstColumn)
             keepCell(cells[i++], number, true);
-        const int record = number - b_.firstRow;
         for (int k = 0; k < b_.width; ++k) {
             const int column = b_.firstColumn + k;
-            const CellPiece *old = nullptr;
-            if (i < cells.size() && cells[i].column == column)
-                old = &cells[i++];
+            const CellPiece *old = i < cells.size() && cells[i].column == column ? &cells[i++] : nullptr;
             std::string_view style;
             if (old) {
-                retire(*old, number);
-                if (const auto s = attribute(in_.substr(old->begin, old->tagEnd - old->begin), "s"); s && *s != "0")
+                fail(formulas_->retire(formulas_->find(old->tagEnd, old->end), number, column));
+                const std::string_view tag = in_.substr(old->begin, old->tagEnd - old->begin);
+                if (const auto s = attribute(tag, "s"); s && *s != "0")
                     style = *s;
             }
             if (written) {
                 const CsvTable &table = *b_.table;
-                const bool has = std::size_t(k) < table.fieldCount(std::size_t(record));
+                const bool has = std::size_t(k) < table.fieldCount(record);
                 const CsvTable::Field empty{0, 0, false};
-                const CsvTable::Field &f = has ? table.field(std::size_t(record), std::size_t(k)) : empty;
-                const std::string_view inherited = rowStyle.empty() ? std::string_view(inheritedStyle_[k]) : rowStyle;
-                newCell(k, digits, old ? style : inherited, style, table.text(f), f.quoted);
+                const CsvTable::Field &f = has ? table.field(record, std::size_t(k)) : empty;
+                const std::string_view inherited = rowStyle.empty() ? std::string_view(inheritedStyle_[std::size_t(k)]) : rowStyle;
+                cells_->value(out_, k, digits, old ? style : inherited, style, table.text(f), f.quoted);
             } else if (!style.empty()) {
-                blankCell(k, digits, style);
+                cells_->blank(out_, k, digits, style);
             }
         }
         while (i < cells.size())
@@ -315,7 +290,7 @@ private:
     }
 
     bool readCells(std::size_t pos, std::size_t contentEnd, std::vector<CellPiece> &cells,
-                   std::vector<std::string_view> &others)
+                   std::vector<std::string_view> &others) const
     {
         int previousColumn = 0;
         for (;;) {
@@ -346,101 +321,39 @@ private:
         }
     }
 
-    FormulaInfo formulaOf(const CellPiece &c) const
-    {
-        FormulaInfo f;
-        const std::string_view cell = in_.substr(0, c.end);
-        std::size_t at = cell.find(formulaOpen_, c.tagEnd);
-        while (at != npos) {
-            const char next = cell[at + formulaOpen_.size()];
-            if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\r' || next == '\n')
-                break;
-            at = cell.find(formulaOpen_, at + 1);
-        }
-        if (at == npos)
-            return f;
-        const std::size_t stop = markupEnd(in_, at);
-        const std::size_t end = stop == npos ? npos : elementEnd(in_, at, stop);
-        if (end == npos || end > c.end)
-            return f;
-        const std::string_view raw = in_.substr(at, stop - at);
-        f.present = true;
-        f.begin = at;
-        f.end = end;
-        f.type = attribute(raw, "t").value_or("");
-        const auto ref = attribute(raw, "ref");
-        f.hasRef = ref.has_value();
-        f.ref = ref.value_or("");
-        f.si = attribute(raw, "si").value_or("");
-        if (end > stop)
-            f.text = in_.substr(stop, in_.rfind('<', end - 1) - stop);
-        return f;
-    }
-
-    // An array formula or data table that reaches into the block but does
-    // not lie inside it cannot be cut, as in Excel.
-    void checkRange(const FormulaInfo &f)
-    {
-        if (b_.empty() || (f.type != "array" && f.type != "dataTable") || !f.hasRef)
-            return;
-        cell_ref::Range range;
-        if (!cell_ref::parseRange(f.ref, range))
-            return;
-        if (range.intersects(area_) && !range.inside(area_))
-            fail(workbookFailure("配列数式の範囲の一部には書き込めません: " + std::string(f.ref)));
-    }
-
-    // A cell of the block gives up its value and formula.
-    void retire(const CellPiece &c, int row)
-    {
-        const FormulaInfo f = formulaOf(c);
-        if (!f.present)
-            return;
-        formulasRemoved_ = true;
-        checkRange(f);
-        if (f.type == "shared" && f.hasRef)
-            dropped_[std::string(f.si)] = {unescape(f.text), row, c.column};
-    }
-
     void keepCell(const CellPiece &c, int row, bool needRef)
     {
         const std::string_view tag = in_.substr(c.begin, c.tagEnd - c.begin);
-        FormulaInfo f;
-        if (!dropped_.empty() || row <= area_.lastRow)
-            f = formulaOf(c);
-        checkRange(f);
-        const DroppedShared *master = nullptr;
-        if (f.present && f.type == "shared" && !f.hasRef) {
-            const auto it = dropped_.find(std::string(f.si));
-            if (it != dropped_.end())
-                master = &it->second;
-        }
+        BlockFormulas::Formula f;
+        if (formulas_->anyShared() || row <= b_.lastRow())
+            f = formulas_->find(c.tagEnd, c.end);
+        fail(formulas_->check(f));
+        const std::string formula = formulas_->replacement(f, row, c.column);
         const bool addRef = needRef && !attribute(tag, "r");
-        if (!master && !addRef) {
+        if (formula.empty() && !addRef) {
             out_.append(in_.substr(c.begin, c.end - c.begin));
             return;
         }
         if (addRef) {
             std::string s(tag);
-            const Tag t = readTag(tag);
-            std::string ref = cell_ref::columnLetters(c.column) + std::to_string(row);
-            s.insert(1 + t.name.size(), " r=\"" + ref + '"');
+            s.insert(1 + readTag(tag).name.size(),
+                     " r=\"" + cell_ref::columnLetters(c.column) + std::to_string(row) + '"');
             out_ += s;
         } else {
             out_.append(tag);
         }
-        if (!master) {
+        if (formula.empty()) {
             out_.append(in_.substr(c.tagEnd, c.end - c.tagEnd));
             return;
         }
         out_.append(in_.substr(c.tagEnd, f.begin - c.tagEnd));
-        out_ += '<' + prefix_ + "f>";
-        appendEscaped(out_, shiftFormula(master->formula, row - master->row, c.column - master->column));
-        out_ += "</" + prefix_ + "f>";
+        out_ += formula;
         out_.append(in_.substr(f.end, c.end - f.end));
     }
 
-    std::string startTag(std::string_view raw, std::string_view name, int row, bool dropSpans, bool open) const
+    // The row's start tag with its number; spans go where cells were added,
+    // as they would no longer be true.
+    static std::string startTag(std::string_view raw, std::string_view name, int row, bool dropSpans, bool open)
     {
         std::string s = dropSpans ? withoutAttribute(raw, "spans") : std::string(raw);
         if (!attribute(s, "r"))
@@ -450,66 +363,26 @@ private:
         return s;
     }
 
-    void blankCell(int k, const std::string &digits, std::string_view style)
-    {
-        out_ += cellOpen_;
-        out_ += letters_[k];
-        out_ += digits;
-        out_ += "\" s=\"";
-        out_.append(style);
-        out_ += "\"/>";
-    }
-
-    // A blank value keeps only the cell's own style; a value takes `style`.
-    void newCell(int k, const std::string &digits, std::string_view style, std::string_view ownStyle,
-                 std::string_view value, bool quoted)
-    {
-        double unused;
-        const cell_value::Kind kind = cell_value::classify(value, quoted, number_, unused);
-        if (kind == cell_value::Kind::Blank) {
-            if (!ownStyle.empty())
-                blankCell(k, digits, ownStyle);
-            return;
-        }
-        out_ += cellOpen_;
-        out_ += letters_[k];
-        out_ += digits;
-        out_ += '"';
-        if (!style.empty()) {
-            out_ += " s=\"";
-            out_.append(style);
-            out_ += '"';
-        }
-        if (kind == cell_value::Kind::Number) {
-            out_ += valueOpen_;
-            out_ += number_;
-            out_ += valueClose_;
-        } else {
-            out_ += cell_value::needsPreserve(value) ? inlinePreserveOpen_ : inlineOpen_;
-            cell_value::appendCellXml(out_, value);
-            out_ += inlineClose_;
-        }
-    }
-
+    // Rows of the block that the sheet does not have yet, up to `upTo`.
     void emitNewRows(int upTo)
     {
         if (b_.empty())
             return;
         const int last = std::min(upTo, b_.lastWrittenRow());
+        const CsvTable &table = *b_.table;
         for (int row = nextNewRow_; row <= last; ++row) {
             const std::size_t mark = out_.size();
             const std::string digits = std::to_string(row);
             out_ += '<' + rowName_ + " r=\"" + digits + "\">";
             const std::size_t afterTag = out_.size();
             const std::size_t record = std::size_t(row - b_.firstRow);
-            const CsvTable &table = *b_.table;
             const std::size_t fields = std::min(table.fieldCount(record), std::size_t(b_.width));
             for (std::size_t k = 0; k < fields; ++k) {
                 const CsvTable::Field &f = table.field(record, k);
-                newCell(int(k), digits, inheritedStyle_[k], {}, table.text(f), f.quoted);
+                cells_->value(out_, int(k), digits, inheritedStyle_[k], {}, table.text(f), f.quoted);
             }
             if (out_.size() == afterTag)
-                out_.resize(mark);  // nothing to write: no empty row element
+                out_.resize(mark);  // an all-blank record needs no row element
             else
                 out_ += rowClose_;
         }

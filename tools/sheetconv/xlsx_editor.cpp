@@ -6,6 +6,7 @@
 #include "zip_archive.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -44,8 +45,14 @@ Outcome chooseSheet(WorkbookParts &parts, const ZipArchive &zip, const SheetSele
 
 Outcome editWorkbook(const std::string &path, const SheetSelector &selector, const SheetBlock &block)
 {
+    // The new package is renamed over the real file, not over a link to it.
+    std::string real = path;
+    if (char *resolved = ::realpath(path.c_str(), nullptr)) {
+        real = resolved;
+        std::free(resolved);
+    }
     ZipArchive zip;
-    switch (zip.open(path)) {
+    switch (zip.open(real)) {
     case ZipArchive::OpenError::None: break;
     case ZipArchive::OpenError::NotZip: return workbookFailure("ブックの形式が不正です: " + path);
     default: return workbookFailure("ブックが開けません: " + path);
