@@ -207,22 +207,27 @@ load_sqlite() {
 }
 
 write_ini() {
+  # DontDLClose keeps each driver loaded once used, so the sanitizer run can
+  # still name the library behind a driver's own process-long allocations.
   cat >"$dir/odbcinst.ini" <<EOF
 [TorvelSQLite3]
 Description=SQLite3 ODBC driver
 Driver=$odbclib/libsqlite3odbc.so
 Setup=$odbclib/libsqlite3odbc.so
 UsageCount=1
+DontDLClose=1
 
 [TorvelPostgreSQL]
 Description=PostgreSQL ODBC driver (Unicode)
 Driver=$odbclib/psqlodbcw.so
 UsageCount=1
+DontDLClose=1
 
 [TorvelMariaDB]
 Description=MariaDB Connector/ODBC
 Driver=$odbclib/libmaodbc.so
 UsageCount=1
+DontDLClose=1
 EOF
   cat >"$dir/odbc.ini" <<EOF
 [TorvelTestSQLite]

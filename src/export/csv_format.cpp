@@ -48,7 +48,7 @@ void appendField(QByteArray &line, QByteArrayView utf8, bool quoted, Encoding en
     // UTF-8 bytes doubles them in the output as well.
     qsizetype start = 0;
     for (;;) {
-        const void *hit = std::memchr(utf8.data() + start, '"', size_t(utf8.size() - start));
+        const void *hit = start < utf8.size() ? std::memchr(utf8.data() + start, '"', size_t(utf8.size() - start)) : nullptr;
         if (!hit) {
             appendText(line, utf8.sliced(start), encoding);
             break;
