@@ -15,6 +15,7 @@ export LC_ALL=C.UTF-8
 declare -A seeds=([fuzz_ini_file]=tests/fixtures/ini [fuzz_condition_file]=tests/fixtures/condfile)
 status=0
 for target in build-fuzz/fuzz/fuzz_*; do
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus=$(mktemp -d /tmp/torvel-corpus.XXXXXX)
   seed=${seeds[$name]:-}

@@ -21,8 +21,6 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <type_traits>
-
 namespace {
 
 QStringList textsOf(const EntryList &entries)
@@ -150,21 +148,26 @@ void FrmExcel::connectEvents()
 {
     // Every reaction goes through the model and comes back by render(); the
     // guard keeps render()'s own widget changes from counting as the user's.
-    auto act = [this](auto &&action) {
-        return [this, action](auto &&...args) {
+    auto act = [this](auto action) {
+        return [this, action] {
             if (m_rendering)
                 return;
-            if constexpr (std::is_invocable_v<decltype(action), decltype(args)...>)
-                action(args...);
-            else
-                action(); // a button's "checked" argument means nothing here
+            action();
+            render();
+        };
+    };
+    auto actIndex = [this](auto action) {
+        return [this, action](int index) {
+            if (m_rendering)
+                return;
+            action(index);
             render();
         };
     };
     auto clicked = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
 
     connect(txtName, &QLineEdit::textEdited, this, [this](const QString &t) { m_model.txtName = t; });
-    connect(cmbTable, QOverload<int>::of(&QComboBox::activated), this, act([this](int i) { m_model.pickTable(i); }));
+    connect(cmbTable, QOverload<int>::of(&QComboBox::activated), this, actIndex([this](int i) { m_model.pickTable(i); }));
     auto syncSelection = [this](QListWidget *list, EntryList &entries) {
         for (int i = 0; i < list->count() && i < entries.size(); ++i)
             entries[i].selected = list->item(i)->isSelected();
@@ -186,8 +189,8 @@ void FrmExcel::connectEvents()
 
     for (int i = 0; i < DesignerModel::kConditionRows; ++i) {
         ConditionRow &row = m_conditions[i];
-        connect(row.cmbSitem, QOverload<int>::of(&QComboBox::activated), this, act([this, i](int index) { m_model.selectConditionColumn(i, index); }));
-        connect(row.cmbPtn, QOverload<int>::of(&QComboBox::activated), this, act([this, i](int index) { m_model.selectOperator(i, index); }));
+        connect(row.cmbSitem, QOverload<int>::of(&QComboBox::activated), this, actIndex([this, i](int index) { m_model.selectConditionColumn(i, index); }));
+        connect(row.cmbPtn, QOverload<int>::of(&QComboBox::activated), this, actIndex([this, i](int index) { m_model.selectOperator(i, index); }));
         connect(row.txtKey1, &QLineEdit::textEdited, this, [this, i](const QString &t) { m_model.conditions[i].txtKey1 = t; });
         connect(row.txtKey2, &QLineEdit::textEdited, this, [this, i](const QString &t) { m_model.conditions[i].txtKey2 = t; });
         connect(row.cmdDetail1, &QPushButton::clicked, this, act([this, i] { if (m_windows.detail) m_windows.detail(2 * i); }));
@@ -198,8 +201,8 @@ void FrmExcel::connectEvents()
         }
     }
     for (int i = 0; i < DesignerModel::kSortRows; ++i) {
-        connect(m_sorts[i].cmbKitem, QOverload<int>::of(&QComboBox::activated), this, act([this, i](int index) { m_model.selectSortColumn(i, index); }));
-        connect(m_sorts[i].cmbKptn, QOverload<int>::of(&QComboBox::activated), this, act([this, i](int index) { m_model.selectSortOrder(i, index); }));
+        connect(m_sorts[i].cmbKitem, QOverload<int>::of(&QComboBox::activated), this, actIndex([this, i](int index) { m_model.selectSortColumn(i, index); }));
+        connect(m_sorts[i].cmbKptn, QOverload<int>::of(&QComboBox::activated), this, actIndex([this, i](int index) { m_model.selectSortOrder(i, index); }));
     }
     connect(optMax0, &QRadioButton::clicked, this, act([this] { m_model.selectRowLimit(true); }));
     connect(optMax1, &QRadioButton::clicked, this, act([this] { m_model.selectRowLimit(false); }));
