@@ -160,11 +160,16 @@ void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out)
     p = asciiEnd;
     if (p == end)
         return;
+    // CP932 never takes more bytes than UTF-8 for the same text: grow once,
+    // write through a pointer, and give back what was not used.
+    const qsizetype start = out.size();
+    out.resize(start + (end - p));
+    char *w = out.data() + start;
     const std::vector<quint16> &encode = tables().encode;
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            out.append(char(b));
+            *w++ = char(b);
             ++p;
             continue;
         }
@@ -180,7 +185,7 @@ void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out)
             cp = b & 0x07;
             extra = 3;
         } else {
-            out.append('?');
+            *w++ = '?';
             ++p;
             continue;
         }
@@ -190,16 +195,15 @@ void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out)
             ++taken;
         }
         p += taken;
-        if (taken <= extra) {
-            out.append('?'); // a sequence cut short
-            continue;
+        const quint16 code = taken > extra && cp < 0x10000 ? encode[cp] : 0;
+        if (code > 0xFF) {
+            *w++ = char(code >> 8);
+            *w++ = char(code & 0xFF);
+        } else {
+            *w++ = code ? char(code) : '?'; // unmappable, or a sequence cut short
         }
-        const quint16 code = cp < 0x10000 ? encode[cp] : 0;
-        if (code == 0)
-            out.append('?');
-        else
-            appendCode(code, out);
     }
+    out.resize(w - out.constData());
 }
 
 QByteArray cutCp932(const QByteArray &bytes, int maxBytes)

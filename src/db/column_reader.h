@@ -19,6 +19,8 @@ public:
     Value read(void *statement, unsigned short column);
 
 private:
-    QByteArray m_buffer = QByteArray(4096, '\0');
+    // Most values fit; a longer one is joined from pieces. Some drivers clear the
+    // whole buffer on every call, so a large one costs on every value.
+    QByteArray m_buffer = QByteArray(512, '\0');
     QByteArray m_joined;
 };
