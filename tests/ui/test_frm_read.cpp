@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "support/modal.h"
 #include <QTimer>
 #include <QTreeView>
 
@@ -85,30 +87,6 @@ void chooseFolder(QWidget *window, const QString &path)
     tree->setCurrentIndex(static_cast<QFileSystemModel *>(tree->model())->index(path));
 }
 
-// Does `act` with the modal window of type W once it is up; a window still
-// open after that is closed after a while, so that a failing test ends.
-template <typename W>
-void whenShown(std::function<void(W *)> act, int attempts = 200)
-{
-    QTimer::singleShot(10, [act, attempts] {
-        auto *window = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (!window) {
-            if (attempts > 0)
-                whenShown<W>(act, attempts - 1);
-            else
-                QTest::qFail("the window did not open", __FILE__, __LINE__);
-            return;
-        }
-        QApplication::setActiveWindow(window);
-        act(window);
-        QTimer::singleShot(5000, window, [window] {
-            if (window->isVisible()) {
-                qWarning("closing a window that the test left open");
-                window->done(-1);
-            }
-        });
-    });
-}
 
 bool tableReachable(AppState &app, const QString &table)
 {
