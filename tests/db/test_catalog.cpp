@@ -3,24 +3,12 @@
 #include "db/odbc_session.h"
 #include "db/type_codes.h"
 #include "support/backends.h"
+#include "support/connected_app.h"
 #include "support/scripted_prompts.h"
 
 #include <QTest>
 
 namespace {
-
-struct Connected {
-    ScriptedPrompts prompts;
-    OdbcSession session{prompts};
-    Settings settings;
-    explicit Connected(const Backend &backend)
-    {
-        session.Odbc_Open();
-        settings.connectionString = backend.connectionString;
-        if (session.Odbc_Connect(settings) != 0)
-            qFatal("cannot connect to %s", qPrintable(backend.name));
-    }
-};
 
 QStringList names(const QList<ColumnEntry> &columns)
 {
@@ -53,8 +41,8 @@ private Q_SLOTS:
     void tablesAndViews()
     {
         QFETCH(Backend, backend);
-        Connected db(backend);
-        const TableListing listing = Table_List(db.session);
+        ConnectedApp db(backend);
+        const TableListing listing = Table_List(db.app.odbc);
         const QString owner = ownerOf(backend);
         QCOMPARE(listing.hasOwners, qint16(1));
         QVERIFY(find(listing, QStringLiteral("t_types"), owner));
@@ -79,11 +67,11 @@ private Q_SLOTS:
     void columnsOfThePickedTableOnly()
     {
         QFETCH(Backend, backend);
-        Connected db(backend);
-        const TableListing listing = Table_List(db.session);
+        ConnectedApp db(backend);
+        const TableListing listing = Table_List(db.app.odbc);
         const TableEntry *types = find(listing, QStringLiteral("t_types"), ownerOf(backend));
         QVERIFY(types);
-        const ColumnListing columns = Column_List(db.session, *types, listing.hasOwners);
+        const ColumnListing columns = Column_List(db.app.odbc, *types, listing.hasOwners);
         QCOMPARE(names(columns.columns),
                  QStringList({"c_char", "c_numeric", "c_decimal", "c_integer", "c_smallint", "c_float", "c_real", "c_double",
                               "c_date", "c_time", "c_timestamp", "c_varchar", "c_text", "c_binary", "c_bool"}));
@@ -92,7 +80,7 @@ private Q_SLOTS:
 
         const TableEntry *sales = find(listing, QStringLiteral("売上"), ownerOf(backend));
         QVERIFY(sales);
-        QCOMPARE(names(Column_List(db.session, *sales, listing.hasOwners).columns),
+        QCOMPARE(names(Column_List(db.app.odbc, *sales, listing.hasOwners).columns),
                  QStringList({"伝票番号", "商品名", "数量", "金額", "日付", "備考"}));
     }
 
@@ -100,12 +88,12 @@ private Q_SLOTS:
     {
         REQUIRE_BACKEND("postgresql");
         const auto pg = backend;
-        Connected db(*pg);
-        const TableListing listing = Table_List(db.session);
-        const ColumnListing only = Column_List(db.session, *find(listing, QStringLiteral("only_s2"), QStringLiteral("s2")), 1);
+        ConnectedApp db(*pg);
+        const TableListing listing = Table_List(db.app.odbc);
+        const ColumnListing only = Column_List(db.app.odbc, *find(listing, QStringLiteral("only_s2"), QStringLiteral("s2")), 1);
         QCOMPARE(names(only.columns), QStringList({"id", "note"}));
         QCOMPARE(only.tableReference, QStringLiteral("s2.only_s2"));
-        QCOMPARE(names(Column_List(db.session, *find(listing, QStringLiteral("売上"), QStringLiteral("s2")), 1).columns),
+        QCOMPARE(names(Column_List(db.app.odbc, *find(listing, QStringLiteral("売上"), QStringLiteral("s2")), 1).columns),
                  QStringList({"s2_col"}));
     }
 
@@ -120,9 +108,9 @@ private Q_SLOTS:
             {QStringLiteral("postgresql"), QStringLiteral("1 2 2 4 5 6 7 6 9 10 11 12 -1 -4 12")},
             {QStringLiteral("mariadb"), QStringLiteral("-8 3 3 4 5 7 8 8 9 10 11 -9 -10 -4 -6")},
         };
-        Connected db(backend);
-        const TableListing listing = Table_List(db.session);
-        const ColumnListing columns = Column_List(db.session, *find(listing, QStringLiteral("t_types"), ownerOf(backend)), listing.hasOwners);
+        ConnectedApp db(backend);
+        const TableListing listing = Table_List(db.app.odbc);
+        const ColumnListing columns = Column_List(db.app.odbc, *find(listing, QStringLiteral("t_types"), ownerOf(backend)), listing.hasOwners);
         QStringList codes;
         for (const ColumnEntry &c : columns.columns)
             codes << QString::number(c.typeCode);

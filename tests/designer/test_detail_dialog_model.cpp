@@ -4,6 +4,7 @@
 #include "designer/detail_dialog_model.h"
 #include "designer/detail_exchange.h"
 #include "support/backends.h"
+#include "support/connected_app.h"
 #include "support/scripted_prompts.h"
 
 #include <QTest>
@@ -11,19 +12,6 @@
 #include <array>
 
 namespace {
-
-struct Connected {
-    ScriptedPrompts prompts;
-    OdbcSession session{prompts};
-    Settings settings;
-    explicit Connected(const Backend &backend)
-    {
-        session.Odbc_Open();
-        settings.connectionString = backend.connectionString;
-        if (session.Odbc_Connect(settings) != 0)
-            qFatal("cannot connect to %s", qPrintable(backend.name));
-    }
-};
 
 // What the designer hands over for a column, found through the real catalog
 // so that the type code is the driver's own.
@@ -102,10 +90,10 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, statement);
         QFETCH(QStringList, values);
-        Connected db(backend);
+        ConnectedApp db(backend);
         DetailExchange exchange;
-        QVERIFY(prepareDetail(exchange, sourceFor(db.session, table, column), db.prompts));
-        DetailDialogModel dialog(db.session, exchange);
+        QVERIFY(prepareDetail(exchange, sourceFor(db.app.odbc, table, column), db.prompts));
+        DetailDialogModel dialog(db.app.odbc, exchange);
         dialog.load();
         dialog.activate();
         QCOMPARE(dialog.statement(), statement);
@@ -159,10 +147,10 @@ private Q_SLOTS:
         QFETCH(bool, odbc);
         QFETCH(int, extraction);
         QFETCH(QString, written);
-        Connected db(backend);
+        ConnectedApp db(backend);
         DetailExchange exchange;
-        QVERIFY(prepareDetail(exchange, sourceFor(db.session, table, column), db.prompts));
-        DetailDialogModel dialog(db.session, exchange);
+        QVERIFY(prepareDetail(exchange, sourceFor(db.app.odbc, table, column), db.prompts));
+        DetailDialogModel dialog(db.app.odbc, exchange);
         dialog.load();
         dialog.activate();
         const int index = int(dialog.lstData().indexOf(pick));
@@ -181,12 +169,12 @@ private Q_SLOTS:
     void refusedStatement()
     {
         QFETCH(Backend, backend);
-        Connected db(backend);
+        ConnectedApp db(backend);
         DetailExchange exchange;
-        DetailSource source = sourceFor(db.session, QStringLiteral("売上"), QStringLiteral("数量"));
+        DetailSource source = sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("数量"));
         source.columnName = QStringLiteral("no_such_column");
         QVERIFY(prepareDetail(exchange, source, db.prompts));
-        DetailDialogModel dialog(db.session, exchange);
+        DetailDialogModel dialog(db.app.odbc, exchange);
         dialog.load();
         dialog.activate();
         QCOMPARE(db.prompts.messages.size(), 1);
@@ -199,8 +187,8 @@ private Q_SLOTS:
         dialog.clickOptSel(1);
         QVERIFY(!dialog.lstDataEnabled() && dialog.txtNumEnabled() && dialog.cmbTaniEnabled());
         // The connection is still good for the next opening.
-        QVERIFY(prepareDetail(exchange, sourceFor(db.session, QStringLiteral("売上"), QStringLiteral("数量")), db.prompts));
-        DetailDialogModel again(db.session, exchange);
+        QVERIFY(prepareDetail(exchange, sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("数量")), db.prompts));
+        DetailDialogModel again(db.app.odbc, exchange);
         again.load();
         again.activate();
         QCOMPARE(again.lstData().size(), 7); // 10, 3, 1, 2, 5, 0 and NULL
