@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <cstring>
 #include <vector>
 
 namespace codec {
@@ -149,28 +150,38 @@ QString fromOdbc(QByteArrayView bytes)
     return QString::fromUtf8(bytes);
 }
 
-void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out)
+char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const auto *end = p + utf8.size();
-    const auto *asciiEnd = p;
-    while (asciiEnd < end && *asciiEnd < 0x80)
-        ++asciiEnd;
-    out.append(reinterpret_cast<const char *>(p), asciiEnd - p);
-    p = asciiEnd;
-    if (p == end)
-        return;
-    // CP932 never takes more bytes than UTF-8 for the same text: grow once,
-    // write through a pointer, and give back what was not used.
-    const qsizetype start = out.size();
-    out.resize(start + (end - p));
-    char *w = out.data() + start;
     const std::vector<quint16> &encode = tables().encode;
+    auto put = [&w](quint16 code) {
+        if (code > 0xFF) {
+            *w++ = char(code >> 8);
+            *w++ = char(code & 0xFF);
+        } else {
+            *w++ = code ? char(code) : '?'; // unmappable, or a sequence cut short
+        }
+    };
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            *w++ = char(b);
-            ++p;
+            // Most of a typical value is ASCII, which passes through eight bytes at a time.
+            quint64 eight;
+            if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ULL) == 0)) {
+                std::memcpy(w, &eight, 8);
+                w += 8;
+                p += 8;
+            } else {
+                *w++ = char(b);
+                ++p;
+            }
+            continue;
+        }
+        // Kana and kanji are three bytes in UTF-8.
+        if ((b & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            put(encode[((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)]);
+            p += 3;
             continue;
         }
         int extra = 0;
@@ -195,15 +206,16 @@ void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out)
             ++taken;
         }
         p += taken;
-        const quint16 code = taken > extra && cp < 0x10000 ? encode[cp] : 0;
-        if (code > 0xFF) {
-            *w++ = char(code >> 8);
-            *w++ = char(code & 0xFF);
-        } else {
-            *w++ = code ? char(code) : '?'; // unmappable, or a sequence cut short
-        }
+        put(taken > extra && cp < 0x10000 ? encode[cp] : 0);
     }
-    out.resize(w - out.constData());
+    return w;
+}
+
+void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out)
+{
+    const qsizetype start = out.size();
+    out.resize(start + utf8.size());
+    out.resize(writeUtf8AsCp932(utf8, out.data() + start) - out.constData());
 }
 
 QByteArray cutCp932(const QByteArray &bytes, int maxBytes)

@@ -21,9 +21,12 @@ constexpr bool isCp932LeadByte(unsigned char byte)
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
-// Appends UTF-8 text as CP932 ("?" for what CP932 cannot hold, and for
-// broken UTF-8). This is the export's per-value path: a table lookup per
+// Writes UTF-8 text as CP932 ("?" for what CP932 cannot hold, and for
+// broken UTF-8) at w and returns the end of what was written. CP932 never
+// takes more bytes than UTF-8 for the same text, so utf8.size() bytes of room
+// are enough. This is the export's per-value path: a table lookup per
 // character, no intermediate QString.
+char *writeUtf8AsCp932(QByteArrayView utf8, char *w);
 void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out);
 
 // The longest prefix of at most maxBytes that does not split a double-byte character.

@@ -9,6 +9,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr qsizetype kFlushAt = 256 * 1024;
@@ -28,23 +31,37 @@ private:
 };
 
 // The CSV file, written in large blocks; a failed write is remembered and
-// reported once.
+// reported once. Fields are written straight into the block through a
+// pointer: room() makes space, used() moves the end past what was written.
 class CsvFile {
 public:
     explicit CsvFile(const QString &name) : m_file(name) {}
     bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered); }
-    QByteArray &buffer() { return m_buffer; }
+    char *room(qsizetype bytes)
+    {
+        if (m_used + bytes > qsizetype(m_block.size())) {
+            flush();
+            if (bytes > qsizetype(m_block.size()))
+                m_block.resize(size_t(bytes)); // a value larger than a block
+        }
+        return m_block.data() + m_used;
+    }
+    void used(const char *end) { m_used = end - m_block.data(); }
+    void append(QByteArrayView bytes) { used(std::copy(bytes.begin(), bytes.end(), room(bytes.size()))); }
     void lineDone()
     {
-        m_buffer.append("\r\n", 2);
-        if (m_buffer.size() >= kFlushAt)
+        char *w = room(2);
+        *w++ = '\r';
+        *w++ = '\n';
+        used(w);
+        if (m_used >= kFlushAt)
             flush();
     }
     bool flush()
     {
-        if (!m_failed && !m_buffer.isEmpty() && m_file.write(m_buffer) != m_buffer.size())
+        if (!m_failed && m_used > 0 && m_file.write(m_block.data(), m_used) != m_used)
             m_failed = true;
-        m_buffer.resize(0);
+        m_used = 0;
         return !m_failed;
     }
     bool close()
@@ -58,7 +75,8 @@ public:
 
 private:
     QFile m_file;
-    QByteArray m_buffer;
+    std::vector<char> m_block = std::vector<char>(size_t(kFlushAt) + 64 * 1024);
+    qsizetype m_used = 0;
     bool m_failed = false;
 };
 
@@ -105,8 +123,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
     bool fetchFailed = false;
     {
         ScreenSaverOff screenSaverOff(seams.screenSaver);
-        QByteArray &line = file.buffer();
-        line.append(csv_format::preamble(request.encoding));
+        file.append(csv_format::preamble(request.encoding));
 
         if (request.writeHeader) {
             short columns = 0;
@@ -116,9 +133,11 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                 QString name;
                 if (cursor.columnName(column, name) != QueryCursor::Success)
                     endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.4)"));
+                const QByteArray utf8 = codec::toOdbc(name);
+                char *w = file.room(csv_format::fieldRoom(utf8) + 1);
                 if (column > 1)
-                    line.append(',');
-                csv_format::appendField(line, codec::toOdbc(name), false, request.encoding);
+                    *w++ = ',';
+                file.used(csv_format::writeField(w, utf8, false, request.encoding));
             }
             file.lineDone();
         }
@@ -157,9 +176,10 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                         bytes = replaced;
                     }
                 }
-                csv_format::appendField(line, bytes, quotedClass[k], request.encoding);
-                if (k + 1 < quotedClass.size())
-                    line.append(',');
+                char *w = file.room(csv_format::fieldRoom(bytes) + 1);
+                if (k > 0)
+                    *w++ = ',';
+                file.used(csv_format::writeField(w, bytes, quotedClass[k], request.encoding));
             }
             file.lineDone();
             if (file.failed())

@@ -3,17 +3,18 @@
 #include "common/codec.h"
 #include "db/type_codes.h"
 
+#include <array>
 #include <cstring>
 
 namespace csv_format {
 namespace {
 
-void appendText(QByteArray &line, QByteArrayView utf8, Encoding encoding)
+char *writeText(QByteArrayView utf8, char *w, Encoding encoding)
 {
     if (encoding == Encoding::Cp932)
-        codec::appendUtf8AsCp932(utf8, line);
-    else
-        line.append(utf8);
+        return codec::writeUtf8AsCp932(utf8, w);
+    std::memcpy(w, utf8.data(), size_t(utf8.size()));
+    return w + utf8.size();
 }
 
 } // namespace
@@ -30,35 +31,39 @@ qint16 Type_Cnvt(qint32 typeCode)
 
 bool needsQuotes(QByteArrayView utf8)
 {
+    static constexpr auto special = [] {
+        std::array<bool, 256> table{};
+        table[','] = table['"'] = table['\r'] = table['\n'] = true;
+        return table;
+    }();
     for (const char c : utf8) {
-        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+        if (special[static_cast<unsigned char>(c)])
             return true;
     }
     return false;
 }
 
-void appendField(QByteArray &line, QByteArrayView utf8, bool quoted, Encoding encoding)
+char *writeField(char *w, QByteArrayView utf8, bool quoted, Encoding encoding)
 {
-    if (!quoted && !needsQuotes(utf8)) {
-        appendText(line, utf8, encoding);
-        return;
-    }
-    line.append('"');
+    if (!quoted && !needsQuotes(utf8))
+        return writeText(utf8, w, encoding);
+    *w++ = '"';
     // Double quotes are ASCII in both encodings, so doubling them in the
     // UTF-8 bytes doubles them in the output as well.
-    qsizetype start = 0;
+    qsizetype from = 0;
     for (;;) {
-        const void *hit = start < utf8.size() ? std::memchr(utf8.data() + start, '"', size_t(utf8.size() - start)) : nullptr;
+        const void *hit = from < utf8.size() ? std::memchr(utf8.data() + from, '"', size_t(utf8.size() - from)) : nullptr;
         if (!hit) {
-            appendText(line, utf8.sliced(start), encoding);
+            w = writeText(utf8.sliced(from), w, encoding);
             break;
         }
         const qsizetype at = static_cast<const char *>(hit) - utf8.data();
-        appendText(line, utf8.sliced(start, at + 1 - start), encoding);
-        line.append('"');
-        start = at + 1;
+        w = writeText(utf8.sliced(from, at + 1 - from), w, encoding);
+        *w++ = '"';
+        from = at + 1;
     }
-    line.append('"');
+    *w++ = '"';
+    return w;
 }
 
 QByteArray preamble(Encoding encoding)

@@ -16,8 +16,16 @@ qint16 Type_Cnvt(qint32 typeCode);
 
 bool needsQuotes(QByteArrayView utf8);
 
-// Appends one field from a UTF-8 value in the file's encoding.
-void appendField(QByteArray &line, QByteArrayView utf8, bool quoted, Encoding encoding);
+// The most bytes writeField can write for this value: every byte a doubled
+// quote, and the two that enclose the field.
+inline qsizetype fieldRoom(QByteArrayView utf8)
+{
+    return 2 * utf8.size() + 2;
+}
+
+// Writes one field from a UTF-8 value, in the file's encoding, at w (which
+// has fieldRoom(utf8) bytes free) and returns the end of what was written.
+char *writeField(char *w, QByteArrayView utf8, bool quoted, Encoding encoding);
 
 // What a file in this encoding starts with.
 QByteArray preamble(Encoding encoding);
