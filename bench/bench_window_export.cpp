@@ -20,10 +20,6 @@
 
 #include <cstdio>
 
-namespace {
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Export benchmark: torvel-batch against the bare ODBC loop (bare_loop.c) on
 # the same query, SQLite and PostgreSQL, at BENCH_SMALL_ROWS and BENCH_ROWS
-# rows of 7 mixed columns. Run by hand; never part of the tests or of CI.
+# rows of 7 mixed columns; and the same export run through the designer
+# window ("作成" under the offscreen platform, bench_window_export) against
+# torvel-batch. Run by hand; never part of the tests or of CI.
 #
 #   bench/export/run.sh
 #
-# Builds torvel-batch (Release, in build-bench), compiles the loop, generates
+# Builds torvel-batch and bench_window_export (Release, in build-bench),
+# compiles the loop, generates
 # the data in a temporary folder, starts the private PostgreSQL (and MariaDB)
 # of scripts/db/servers.sh there, measures, prints a table, stops the servers
 # and removes the folder.
@@ -37,6 +40,7 @@ profile_tool=${BENCH_PROFILE_TOOL:-perf}
 keep=${BENCH_KEEP:-0}
 
 time_target=1.10   # torvel-batch's best time / the loop's best time, at most
+window_target=1.20 # the designer window's best time / torvel-batch's best time, at most
 memory_target=1.10 # torvel-batch's peak RSS at the large count / at the small count, at most
 
 die() { echo "run.sh: error: $*" >&2; exit 1; }
@@ -84,13 +88,14 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # --- build -------------------------------------------------------------------
-note "building torvel-batch (Release) in build-bench"
-if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C "$build" torvel-batch; } \
-  >"$work/build.log" 2>&1; then
+note "building torvel-batch and bench_window_export (Release) in build-bench"
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  && ninja -C "$build" torvel-batch bench_window_export; } >"$work/build.log" 2>&1; then
   tail -n 40 "$work/build.log" >&2
-  die "building torvel-batch failed"
+  die "building the programs failed"
 fi
 batch="$build/bin/torvel-batch"
+window="$build/bench/bench_window_export"
 
 cc -O2 -Wall -o "$work/bare_loop" "$here/bare_loop.c" -lodbc || die "compiling bare_loop.c failed"
 
@@ -321,11 +326,14 @@ for backend in sqlite pg; do
     busy=$(busy_percent)
     [ "$busy" -le "$busiest" ] || busiest=$busy
     note "measuring $backend, $rows rows ($runs runs each; other work on the machine: $busy % of the cores): $sql"
-    # Interleaved, so that drift of the machine hits both programs alike.
+    # Interleaved, so that drift of the machine hits the programs alike. The
+    # window program is timed whole, start-up and first activation included.
     for ((i = 1; i <= runs; i++)); do
       run_once "loop-$backend-$rows" "$rows" "$work/bare_loop" "$conn" "$sql" "$work/out.csv"
       run_once "batch-$backend-$rows" "$rows" "$batch" --output "$work/out.csv" --connection "$conn" \
         "$work/$backend-$t.tvd"
+      QT_QPA_PLATFORM=offscreen run_once "window-$backend-$rows" "$rows" "$window" "$work/$backend-$t.tvd" "$conn" \
+        "$work/out.csv"
     done
     busy=$(busy_percent)
     [ "$busy" -le "$busiest" ] || busiest=$busy
@@ -353,6 +361,21 @@ for c in "${cases[@]}"; do
 done
 
 echo
+echo "The same export through the designer window (\"作成\", offscreen): wall time best of $runs"
+printf '%-10s %9s %15s %10s %7s %19s\n' backend rows "torvel-batch s" "window s" ratio "window peak RSS"
+declare -A window_ratio_of
+for c in "${cases[@]}"; do
+  read -r backend rows <<<"$c"
+  bt=$(best_time "batch-$backend-$rows")
+  wt=$(best_time "window-$backend-$rows")
+  wr=$(peak_rss "window-$backend-$rows")
+  ratio=$(python3 -c "print(f'{$wt / $bt:.2f}')")
+  window_ratio_of[$backend-$rows]=$ratio
+  printf '%-10s %9s %15s %10s %7s %16.1f MB\n' "$(label "$backend")" "$rows" "$bt" "$wt" "$ratio" \
+    "$(python3 -c "print($wr / 1024)")"
+done
+
+echo
 echo "Client CPU time (user + system of the program itself, best of $runs; PostgreSQL's server time not included)"
 printf '%-10s %9s %12s %15s %7s\n' backend rows "bare loop s" "torvel-batch s" ratio
 for c in "${cases[@]}"; do
@@ -370,20 +393,21 @@ if [ "$busiest" -gt 20 ]; then
 fi
 
 echo
-echo "Targets: torvel-batch time <= ${time_target} x the loop's; torvel-batch peak RSS at $rows_big rows <= ${memory_target} x at $rows_small rows"
+echo "Targets at $rows_big rows: torvel-batch time <= ${time_target} x the loop's; the window's time <= ${window_target} x"
+echo "torvel-batch's; torvel-batch peak RSS <= ${memory_target} x its figure at $rows_small rows. (At $rows_small rows the"
+echo "times are mostly start-up: loading Qt, connecting, reading the catalog; they are shown, not judged.)"
 missed_time=()
+within() { python3 -c "import sys; sys.exit(0 if $1 <= $2 else 1)"; }
 for backend in sqlite pg; do
-  for rows in "$rows_small" "$rows_big"; do
-    r=${ratio_of[$backend-$rows]}
-    if python3 -c "import sys; sys.exit(0 if $r <= $time_target else 1)"; then verdict=met; else
-      verdict=MISSED
-      [ "$rows" = "$rows_big" ] && missed_time+=("$backend")
-    fi
-    printf '  %-10s %9s rows  time ratio %s  %s\n' "$(label "$backend")" "$rows" "$r" "$verdict"
-  done
+  r=${ratio_of[$backend-$rows_big]}
+  if within "$r" "$time_target"; then verdict=met; else verdict=MISSED; missed_time+=("$backend"); fi
+  printf '  %-10s torvel-batch / loop   %s  %s\n' "$(label "$backend")" "$r" "$verdict"
+  r=${window_ratio_of[$backend-$rows_big]}
+  if within "$r" "$window_target"; then verdict=met; else verdict=MISSED; fi
+  printf '  %-10s window / torvel-batch %s  %s\n' "$(label "$backend")" "$r" "$verdict"
   m=$(python3 -c "print(f'{${rss_of[$backend-$rows_big]} / ${rss_of[$backend-$rows_small]}:.2f}')")
-  if python3 -c "import sys; sys.exit(0 if $m <= $memory_target else 1)"; then verdict=met; else verdict=MISSED; fi
-  printf '  %-10s memory %s rows / %s rows: %s  %s\n' "$(label "$backend")" "$rows_big" "$rows_small" "$m" "$verdict"
+  if within "$m" "$memory_target"; then verdict=met; else verdict=MISSED; fi
+  printf '  %-10s memory %s / %s rows  %s  %s\n' "$(label "$backend")" "$rows_big" "$rows_small" "$m" "$verdict"
 done
 
 # --- where the time goes -----------------------------------------------------------
