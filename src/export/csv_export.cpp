@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -165,7 +166,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                 if (value.rc != QueryCursor::Success)
                     endProgram(prompts, withDetails(QStringLiteral("Unable to obtain Data.")));
                 QByteArrayView bytes = value.bytes;
-                if (quotedClass[k] && bytes.contains('"')) {
+                if (quotedClass[k] && !bytes.isEmpty() && std::memchr(bytes.data(), '"', size_t(bytes.size()))) {
                     if (decision == QuoteDecision::NotAsked) {
                         seams.progress.hide();
                         decision = prompts.askYesNo(quoteQuestion(bytes)) == Answer::Yes ? QuoteDecision::Replace : QuoteDecision::Keep;

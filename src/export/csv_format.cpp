@@ -45,8 +45,26 @@ bool needsQuotes(QByteArrayView utf8)
 
 char *writeField(char *w, QByteArrayView utf8, bool quoted, Encoding encoding)
 {
-    if (!quoted && !needsQuotes(utf8))
-        return writeText(utf8, w, encoding);
+    if (!quoted) {
+        // Numbers and most short texts are ASCII with nothing to quote: copied
+        // as they are checked, in one pass.
+        static constexpr auto plain = [] {
+            std::array<bool, 256> table{};
+            for (int c = 0; c < 0x80; ++c)
+                table[c] = c != ',' && c != '"' && c != '\r' && c != '\n';
+            return table;
+        }();
+        char *const start = w;
+        const char *p = utf8.data();
+        const char *const end = p + utf8.size();
+        while (p < end && plain[static_cast<unsigned char>(*p)])
+            *w++ = *p++;
+        if (p == end)
+            return w;
+        w = start;
+        if (!needsQuotes(utf8))
+            return writeText(utf8, w, encoding);
+    }
     *w++ = '"';
     // Double quotes are ASCII in both encodings, so doubling them in the
     // UTF-8 bytes doubles them in the output as well.
