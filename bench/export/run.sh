@@ -17,7 +17,8 @@
 #   BENCH_ROWS=1000000       rows of the large table
 #   BENCH_SMALL_ROWS=10000   rows of the small table
 #   BENCH_PROFILE_ROWS=100000  rows of the table profiled
-#   BENCH_RUNS=3             runs per program and case; the best wall time counts
+#   BENCH_RUNS=5             runs per program and case; the best wall time counts
+#                            (the machine's speed can drift by half between runs)
 #   BENCH_PROFILE=auto       auto: profile torvel-batch where it misses the time
 #                            target; always; never
 #   BENCH_PROFILE_TOOL=perf  perf: where torvel-batch's time goes (a second);
@@ -34,7 +35,7 @@ build="$root/build-bench"
 rows_big=${BENCH_ROWS:-1000000}
 rows_small=${BENCH_SMALL_ROWS:-10000}
 rows_profile=${BENCH_PROFILE_ROWS:-100000}
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-5}
 profile=${BENCH_PROFILE:-auto}
 profile_tool=${BENCH_PROFILE_TOOL:-perf}
 keep=${BENCH_KEEP:-0}

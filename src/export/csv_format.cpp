@@ -13,7 +13,8 @@ char *writeText(QByteArrayView utf8, char *w, Encoding encoding)
 {
     if (encoding == Encoding::Cp932)
         return codec::writeUtf8AsCp932(utf8, w);
-    std::memcpy(w, utf8.data(), size_t(utf8.size()));
+    if (!utf8.isEmpty()) // a NULL comes as an empty view with no data at all
+        std::memcpy(w, utf8.data(), size_t(utf8.size()));
     return w + utf8.size();
 }
 
