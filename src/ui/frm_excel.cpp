@@ -139,7 +139,7 @@ void FrmExcel::render()
     chkSql->setChecked(m.chkSql);
     cmdCnv->setVisible(m.cmdCnvVisible);
     for (const char *name : {"cmdSql", "cmdExe", "cmdCnv"})
-        findChild<QPushButton *>(QString::fromLatin1(name))->setEnabled(!m.runInProgress);
+        findChild<QPushButton *>(QString::fromLatin1(name))->setEnabled(!m.runInProgress && !m_exporting);
     lblMsg->setText(m.lblMsg);
     m_rendering = false;
 }
@@ -288,9 +288,16 @@ void FrmExcel::runCreateCsv(int button)
         return;
     RunOutcome outcome;
     {
+        // The export yields to window events. Meanwhile the rest of the
+        // designer must not reach the connection it reads from (a table pick
+        // or a value list would take its statement, a new data source or the
+        // close would end the connection), so its input is dropped.
+        ui::InputBlock block(this);
         WaitCursor wait;
+        m_exporting = true;
         render();
         outcome = CreateCsv(m_model, m_seams);
+        m_exporting = false;
     }
     render();
     if (!outcome.focus.isEmpty())
@@ -361,6 +368,11 @@ void FrmExcel::onClose()
 
 void FrmExcel::closeEvent(QCloseEvent *event)
 {
+    if (m_exporting) {
+        // Closing would end the connection under the running export.
+        event->ignore();
+        return;
+    }
     // The close box leaves without a question and without writing the settings.
     unload();
     event->accept();

@@ -88,6 +88,7 @@ private:
     bool m_firstShow = true;
     bool m_rendering = false;
     bool m_unloaded = false;
+    bool m_exporting = false; // a run of "作成" is under way
 
     QLineEdit *txtName = nullptr;
     QComboBox *cmbTable = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -94,6 +95,40 @@ void paint(QWidget *control, const QColor &color)
 }
 
 } // namespace
+
+InputBlock::InputBlock(QWidget *window) : m_window(window)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+InputBlock::~InputBlock()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool InputBlock::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        return widget && widget->window() == m_window;
+    }
+    default:
+        return false;
+    }
+}
 
 void FocusHighlight(QWidget *control)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -39,6 +40,23 @@ void onKey(QWidget *control, int key, std::function<void()> action);
 
 // Number boxes: digits, Backspace and Tab only.
 void acceptDigitsOnly(QWidget *control);
+
+// For as long as it lives, the user's mouse, keyboard and wheel input to the
+// window (and everything in it) is dropped; other windows, such as the
+// progress window with its cancel button, are not touched.
+class InputBlock : public QObject {
+public:
+    explicit InputBlock(QWidget *window);
+    ~InputBlock() override;
+    InputBlock(const InputBlock &) = delete;
+    InputBlock &operator=(const InputBlock &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_window;
+};
 
 void setBackground(QWidget *widget, const QColor &color);
 // The bordered status line along a window's bottom: light yellow, bold dark red text.

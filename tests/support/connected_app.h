@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // An AppState with scripted prompts, connected to one test backend.
 struct ConnectedApp {
     ScriptedPrompts prompts;
@@ -26,6 +28,7 @@ public:
     qint32 cancelAtCount = -1;    // press cancel when the counter shows this
     bool cancelInStatementView = false;
     QString statementShown;
+    std::function<void()> whileYielding; // what the user does while the export lets events run
 
     RunSeams seams() { return RunSeams{*this, *this, *this, *this}; }
 
@@ -35,6 +38,8 @@ public:
     void unload() override { calls << QStringLiteral("unload"); }
     void yield() override
     {
+        if (whileYielding)
+            whileYielding();
         if (cancelAtCount >= 0 && lastCount >= cancelAtCount)
             m_app.cancelRequested = 1;
     }

@@ -190,6 +190,56 @@ private Q_SLOTS:
         QCOMPARE(bool(s.db.app.odbc.envHandle), !closed);
     }
 
+    // While the export lets events run, the rest of the designer ignores the
+    // user: no table pick, no close question, no closing; the run buttons
+    // show that a run is under way, and the export ends whole.
+    void designerIsDeafWhileExporting()
+    {
+        REQUIRE_BACKEND("sqlite");
+        Shown s(*backend);
+        s.child<QCheckBox>("chkSql")->click();
+        const QString csv = s.dir.filePath(QStringLiteral("sales.csv"));
+        QTest::keyClicks(s.child<QLineEdit>("txtName"), csv);
+        s.pick("cmbTable", QStringLiteral("売上"));
+        s.click("cmdSelAll");
+        auto *table = s.child<QComboBox>("cmbTable");
+        const QString picked = table->currentText();
+
+        bool runButtonsDisabled = true;
+        bool acted = false;
+        s.seams.whileYielding = [&] {
+            if (acted)
+                return;
+            acted = true;
+            for (const char *name : {"cmdSql", "cmdExe", "cmdCnv"})
+                runButtonsDisabled = runButtonsDisabled && !s.child<QPushButton>(name)->isEnabled();
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_Down);
+            QTest::mouseClick(s.child<QPushButton>("cmdEnd"), Qt::LeftButton);
+            QTest::mouseClick(s.child<QPushButton>("cmdEnv"), Qt::LeftButton);
+            s.window.close();
+        };
+        s.db.prompts.answers.enqueue(Answer::No); // the quote question, the one prompt of the run
+        s.click("cmdSql");
+
+        QVERIFY(acted);
+        QVERIFY(runButtonsDisabled);
+        QCOMPARE(s.db.prompts.messages.size(), 1);
+        QVERIFY(s.db.prompts.messages[0].startsWith(QStringLiteral("データ中に")));
+        QVERIFY(s.window.isVisible());
+        QCOMPARE(table->currentText(), picked);
+        QCOMPARE(s.child<QListWidget>("lstSelected")->count(), 6);
+        QVERIFY(s.child<QPushButton>("cmdSql")->isEnabled());
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(readCsv(codec::fromCp932(file.readAll())).size(), 9);
+
+        // Afterwards the designer answers again.
+        s.seams.whileYielding = nullptr;
+        QTest::keyClick(table, Qt::Key_Down);
+        QVERIFY(table->currentText() != picked);
+    }
+
     void closeBoxAsksNothing()
     {
         REQUIRE_BACKEND("sqlite");
