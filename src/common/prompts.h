@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Everything that asks the user, or ends the program, goes through this seam:
@@ -56,4 +57,20 @@ public:
 };
 
 // Calls Prompts::endProgram and guarantees that control never comes back.
+// First the work registered through AtFatalEnd runs, newest first.
 [[noreturn]] void endProgram(Prompts &prompts, const QString &message);
+
+// Work that must still be done when the program ends on a fatal error, which
+// ends the process without unwinding: a file's last block, for one. The work
+// is registered for as long as the object lives.
+class AtFatalEnd {
+public:
+    explicit AtFatalEnd(std::function<void()> work);
+    ~AtFatalEnd();
+    AtFatalEnd(const AtFatalEnd &) = delete;
+    AtFatalEnd &operator=(const AtFatalEnd &) = delete;
+
+private:
+    friend void endProgram(Prompts &prompts, const QString &message);
+    std::function<void()> m_work;
+};

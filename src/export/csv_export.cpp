@@ -37,6 +37,7 @@ private:
 class CsvFile {
 public:
     explicit CsvFile(const QString &name) : m_file(name) {}
+    ~CsvFile() { close(); }
     bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered); }
     char *room(qsizetype bytes)
     {
@@ -67,8 +68,10 @@ public:
     }
     bool close()
     {
-        flush();
-        m_file.close();
+        if (m_file.isOpen()) {
+            flush();
+            m_file.close();
+        }
         return !m_failed;
     }
     bool failed() const { return m_failed; }
@@ -79,6 +82,9 @@ private:
     std::vector<char> m_block = std::vector<char>(size_t(kFlushAt) + 64 * 1024);
     qsizetype m_used = 0;
     bool m_failed = false;
+    // A fatal error in the middle of the rows ends the process at once; the
+    // rows written so far still reach the file.
+    AtFatalEnd m_closeAtFatalEnd{[this] { close(); }};
 };
 
 QString quoteQuestion(QByteArrayView value)
