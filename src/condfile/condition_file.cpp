@@ -346,8 +346,11 @@ qint16 WriteConditionFile(const QString &path, const QueryDesign &design, const 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return -1;
-    // Only the opening decides the result; a failed write is passed over.
-    file.write(conditionFileBytes(design, settings));
+    // A write that does not reach the disk (a full disk) fails the save too,
+    // so that it is not taken for saved.
+    const QByteArray bytes = conditionFileBytes(design, settings);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return -1;
     return 0;
 }
 

@@ -11,7 +11,7 @@
 // Settings the file does not carry (workFolder, exportRowLimit, converterPath,
 // excelCommand) are never touched.
 
-// 0 written; -1 the file cannot be opened for writing.
+// 0 written; -1 the file cannot be opened for writing, or the writing failed.
 // The connection string is stored without its password.
 qint16 WriteConditionFile(const QString &path, const QueryDesign &design, const Settings &settings);
 

@@ -3,6 +3,7 @@
 #include "common/codec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -408,6 +409,9 @@ private Q_SLOTS:
         const QString missing = path(u"missing/file.tvd"_s);
         QCOMPARE(WriteConditionFile(missing, exampleDesign(), exampleSettings()), qint16(-1));
         QVERIFY(!QFile::exists(missing));
+        // Opened, but the disk is full: not saved.
+        if (QFileInfo(u"/dev/full"_s).isWritable())
+            QCOMPARE(WriteConditionFile(u"/dev/full"_s, exampleDesign(), exampleSettings()), qint16(-1));
 
         QueryDesign d = beforeDesign();
         Settings s = beforeSettings();
