@@ -180,7 +180,8 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
         }
         // Kana and kanji are three bytes in UTF-8.
         if ((b & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-            put(encode[((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)]);
+            const char32_t cp = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            put(cp >= 0x800 ? encode[cp] : 0);
             p += 3;
             continue;
         }
@@ -206,7 +207,10 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
             ++taken;
         }
         p += taken;
-        put(taken > extra && cp < 0x10000 ? encode[cp] : 0);
+        // An over-long form (C0 A2 for a double quote) is broken UTF-8, not the
+        // ASCII character: it must not slip past the quoting as one.
+        const char32_t shortest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+        put(taken > extra && cp >= shortest && cp < 0x10000 ? encode[cp] : 0);
     }
     return w;
 }

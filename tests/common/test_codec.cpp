@@ -44,6 +44,10 @@ private Q_SLOTS:
         QByteArray broken;
         codec::appendUtf8AsCp932(QByteArray("a\xff\xe3\x81" "b\xe3"), broken);
         QCOMPARE(broken, QByteArray("a??b?"));
+        // Over-long forms of '"', LF and ',' stay broken rather than becoming those characters.
+        QByteArray overlong;
+        codec::appendUtf8AsCp932(QByteArray("\xc0\xa2\xe0\x80\x8a\xc1\xac\xf0\x80\x80\xa2"), overlong);
+        QCOMPARE(overlong, QByteArray("????"));
         QCOMPARE(codec::fromCp932(QByteArray("\x82")), QStringLiteral("?")); // a lead byte at the end
         QCOMPARE(codec::fromCp932(QByteArray("\x82\r\n")), QStringLiteral("?\r\n")); // and before a line end
     }
