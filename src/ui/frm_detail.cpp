@@ -123,12 +123,11 @@ void FrmDetail::buildControls()
 
     m_cmbTani->addItems(m_model.cmbTaniEntries());
     ui::useFocusHighlight(m_txtNum);
-    ui::acceptDigitsOnly(m_txtNum);
-    // Enter has no meaning in this dialog; in no control may it reach a button.
+    // Enter in the inputs is discarded; it reaches no button.
     for (QWidget *input : std::initializer_list<QWidget *>{m_lstData, m_txtNum, m_cmbTani})
         ui::onEnterKey(input, {});
     for (QPushButton *button : {m_cmdOk, m_cmdCan})
-        button->setAutoDefault(false);
+        ui::pressOnEnter(button);
 }
 
 void FrmDetail::connectControls()

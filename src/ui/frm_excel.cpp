@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QStringList textsOf(const EntryList &entries)
@@ -132,6 +134,8 @@ void FrmExcel::render()
     }
     optMax0->setChecked(m.optMaxDo);
     optMax1->setChecked(!m.optMaxDo);
+    // The box's length limits typing only: a larger stored limit still shows whole.
+    txtMax->setMaxLength(std::max<int>(kTxtMaxLength, int(m.txtMax.size())));
     showText(txtMax, m.txtMax, m.txtMaxEnabled);
     lblMax1->setEnabled(m.txtMaxEnabled);
     lblMax2->setEnabled(m.txtMaxEnabled);

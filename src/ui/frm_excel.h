@@ -89,6 +89,7 @@ private:
     bool m_rendering = false;
     bool m_unloaded = false;
     bool m_exporting = false; // a run of "作成" is under way
+    static constexpr int kTxtMaxLength = 5; // digits the user can type into txtMax
 
     QLineEdit *txtName = nullptr;
     QComboBox *cmbTable = nullptr;

@@ -32,7 +32,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
 {
     auto *b = named(new QPushButton(caption, parent), QString::fromLatin1(name));
     ui::styleButton(b, color, bold);
-    b->setAutoDefault(false);
+    ui::pressOnEnter(b);
     return b;
 }
 
@@ -155,7 +155,7 @@ void FrmExcel::buildWidgets()
     optMax1 = named(new QRadioButton(QStringLiteral("行わない"), frame2), QStringLiteral("optMax1"));
     lblMax1 = named(new QLabel(QStringLiteral("最大"), frame2), QStringLiteral("lblMax1"));
     txtMax = named(new QLineEdit(frame2), QStringLiteral("txtMax"));
-    txtMax->setMaxLength(5);
+    txtMax->setMaxLength(kTxtMaxLength);
     txtMax->setAlignment(Qt::AlignRight);
     txtMax->setFixedWidth(70);
     lblMax2 = named(new QLabel(QStringLiteral("件まで取り出す"), frame2), QStringLiteral("lblMax2"));
@@ -181,7 +181,7 @@ void FrmExcel::buildWidgets()
     auto *bottom = new QHBoxLayout;
     lblVer = named(new QPushButton(this), QStringLiteral("lblVer"));
     lblVer->setFlat(true);
-    lblVer->setAutoDefault(false);
+    ui::pressOnEnter(lblVer);
     bottom->addWidget(lblVer);
     lblMsg = named(new QLabel(this), QStringLiteral("lblMsg"));
     ui::styleStatusLine(lblMsg);
@@ -199,4 +199,8 @@ void FrmExcel::buildWidgets()
         ui::useFocusHighlight(row.cmbKptn);
     }
     ui::acceptDigitsOnly(txtMax);
+    // A wheel turned over a closed list would pick another table (and empty
+    // the design) or another column without the user meaning to.
+    for (QComboBox *box : findChildren<QComboBox *>())
+        ui::wheelOnlyWithFocus(box);
 }

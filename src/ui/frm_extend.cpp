@@ -74,8 +74,8 @@ void FrmExtend::buildControls()
     const auto button = [this](const QString &caption, const char *name, const QColor &colour) {
         auto *b = named(new QPushButton(caption, this), name);
         ui::styleButton(b, colour);
-        // Enter has no meaning in this dialog: no button is the default.
-        b->setAutoDefault(false);
+        // No button is the default: Enter presses only the button that has the focus.
+        ui::pressOnEnter(b);
         return b;
     };
 

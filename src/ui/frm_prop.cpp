@@ -62,7 +62,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
+    ui::pressOnEnter(b);
     ui::styleButton(b, color);
     return b;
 }

@@ -63,13 +63,24 @@ public:
         auto *key = static_cast<QKeyEvent *>(event);
         // Editing and moving keys are not characters; only typed text is filtered.
         const QString text = key->text();
-        if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab)
+        if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab
+            || key->key() == Qt::Key_Delete) // X11 gives Delete a character; it is an editing key
             return false;
         if (key->matches(QKeySequence::Paste))
             return true;
         int code = text.at(0).unicode();
         DigitKeyFilter(code);
         return code == 0;
+    }
+};
+
+class UnfocusedWheelFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        return event->type() == QEvent::Wheel && widget && !widget->hasFocus();
     }
 };
 
@@ -173,6 +184,18 @@ void useFocusHighlight(QWidget *control)
 void onEnterKey(QWidget *control, std::function<void()> action)
 {
     control->installEventFilter(new KeyFilter(control, {Qt::Key_Return, Qt::Key_Enter}, std::move(action)));
+}
+
+void pressOnEnter(QPushButton *button)
+{
+    button->setAutoDefault(false);
+    onEnterKey(button, [button] { button->click(); });
+}
+
+void wheelOnlyWithFocus(QComboBox *box)
+{
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->installEventFilter(new UnfocusedWheelFilter(box));
 }
 
 void onKey(QWidget *control, int key, std::function<void()> action)

@@ -8,6 +8,7 @@
 
 class QWidget;
 class QPushButton;
+class QComboBox;
 class QLabel;
 
 // What every window of the program shares: the focus highlight of input
@@ -34,6 +35,14 @@ void useFocusHighlight(QWidget *control);
 // Enter in the control is swallowed and does what the callback says (the
 // callback may be empty: Enter is then only discarded).
 void onEnterKey(QWidget *control, std::function<void()> action);
+
+// Enter on the button, while it has the focus, presses it, as on the desktop
+// this program comes from; the button is never the window's default.
+void pressOnEnter(QPushButton *button);
+
+// The combo box takes the wheel only while it has the focus, and the wheel
+// does not give it the focus.
+void wheelOnlyWithFocus(QComboBox *box);
 
 // The key is swallowed and runs the action instead.
 void onKey(QWidget *control, int key, std::function<void()> action);

@@ -191,11 +191,14 @@ private Q_SLOTS:
             QTRY_VERIFY(number->hasFocus());
             QCOMPARE(number->palette().color(QPalette::Base), ui::kFocusYellow);
             QCOMPARE(number->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-            QTest::keyClicks(number, QStringLiteral("1x-2"));
-            QCOMPARE(number->text(), QStringLiteral("12"));
+            // Any text can be typed; one that is not a number counts as none.
+            QTest::keyClicks(number, QStringLiteral("1x"));
+            QCOMPARE(number->text(), QStringLiteral("1x"));
             QTest::keyClick(number, Qt::Key_Return);
             QVERIFY(dialog->isVisible());
             QCOMPARE(preview->text(), QStringLiteral("%%TODAY%%"));
+            number->clear();
+            QTest::keyClicks(number, QStringLiteral("12"));
             QTest::keyClick(unit, Qt::Key_Down);
             QTest::keyClick(unit, Qt::Key_Down);
             QCOMPARE(unit->currentText(), QStringLiteral("日後"));

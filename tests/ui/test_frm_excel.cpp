@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -147,6 +148,43 @@ private Q_SLOTS:
         max->clear();
         QTest::keyClicks(max, QStringLiteral("12a-3"));
         QCOMPARE(max->text(), QStringLiteral("123"));
+        // Delete edits; on X11 it comes with a character of its own.
+        max->setCursorPosition(0);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+        QApplication::sendEvent(max, &del);
+        QCOMPARE(max->text(), QStringLiteral("23"));
+
+        // Enter presses the button that has the focus.
+        s.child<QPushButton>("cmdEnd")->setFocus();
+        s.db.prompts.answers.enqueue(Answer::Cancel);
+        QTest::keyClick(s.child<QPushButton>("cmdEnd"), Qt::Key_Return);
+        QCOMPARE(s.db.prompts.messages.last(), QStringLiteral("終了時に内容を保存しますか？"));
+    }
+
+    // A limit larger than the box takes by typing shows whole; a wheel turned
+    // over a list that does not have the focus changes nothing.
+    void storedLimitAndStrayWheel()
+    {
+        REQUIRE_BACKEND("sqlite");
+        Shown s(*backend);
+        s.window.model().optMaxDo = true;
+        s.window.model().txtMaxEnabled = true;
+        s.window.model().txtMax = QStringLiteral("100000");
+        s.window.render();
+        QCOMPARE(s.child<QLineEdit>("txtMax")->text(), QStringLiteral("100000"));
+
+        s.pick("cmbTable", QStringLiteral("売上"));
+        s.click("cmdSelAll");
+        auto *table = s.child<QComboBox>("cmbTable");
+        s.child<QLineEdit>("txtName")->setFocus();
+        const QString picked = table->currentText();
+        const QPoint centre = table->rect().center();
+        QWheelEvent wheel(centre, table->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(table, &wheel);
+        QCOMPARE(table->currentText(), picked);
+        QCOMPARE(s.child<QListWidget>("lstSelected")->count(), 6);
+        QVERIFY(!table->hasFocus());
     }
 
     void focusHighlight()
