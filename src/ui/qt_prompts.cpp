@@ -76,6 +76,7 @@ QString QtPrompts::chooseFile(const FileDialogRequest &request)
     QFileDialog dialog(owner(), request.title, start.folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::HideNameFilterDetails); // the descriptions name their patterns themselves
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist yet is accepted
     dialog.setNameFilters(filters);

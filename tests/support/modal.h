@@ -28,7 +28,7 @@ void whenShown(std::function<void(W *)> act, int attempts = 200)
         QTimer::singleShot(5000, window, [window] {
             if (window->isVisible()) {
                 qWarning("closing a window that the test left open");
-                window->done(-1);
+                static_cast<QDialog *>(window)->done(-1);
             }
         });
     });
