@@ -74,7 +74,10 @@ void FrmSQLEdit::showModal()
 {
     ui::CenterForm(this);
     m_lblSql->setText(m_app.statementText);
+    // The run shows the hourglass; over this window the user reads and clicks.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     exec();
+    QGuiApplication::restoreOverrideCursor();
 }
 
 void FrmSQLEdit::cmdOk_Click()

@@ -226,7 +226,9 @@ private Q_SLOTS:
         app.statementText = statement;
         QGuiApplication::clipboard()->setText(u"before"_s);
         FrmSQLEdit view(app);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor); // as the run has it
         whenShown<FrmSQLEdit>([&](FrmSQLEdit *window) {
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
             QCOMPARE(window->windowTitle(), u"ＳＱＬ編集画面"_s);
             QVERIFY(window->windowFlags() & Qt::Tool);
             QVERIFY(!(window->windowFlags() & Qt::WindowCloseButtonHint));
@@ -240,6 +242,8 @@ private Q_SLOTS:
             click(window, qPrintable(button));
         });
         view.showModal();
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QGuiApplication::restoreOverrideCursor();
         QVERIFY(!view.isVisible());
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
         QCOMPARE(app.statementText, textKept ? statement : QString());
