@@ -14,6 +14,8 @@
 #include "ui/frm_ver.h"
 #include "ui/qt_run_seams.h"
 
+#include <QApplication>
+
 Program::Program(Prompts &prompts, const QString &programFolder)
     : m_programFolder(programFolder), m_app(prompts), m_settingsFile(app_paths::settingsFilePath(programFolder))
 {
@@ -28,7 +30,7 @@ bool Program::start()
     m_app.dataSourceDialogMode = 0;
     m_app.odbc.Odbc_Open();
     for (;;) {
-        FrmDBsel dialog(m_app, [this] { FrmRead::run(m_app, nullptr); });
+        FrmDBsel dialog(m_app, [this] { showConditionFilesOverDialog(); });
         dialog.exec();
         if (dialog.outcome() == DataSourceDialogModel::Outcome::EndProgram)
             return false;
@@ -49,7 +51,7 @@ void Program::showDesigner()
 
     DesignerWindows windows;
     windows.dataSourceDialog = [this] {
-        FrmDBsel dialog(m_app, [this] { FrmRead::run(m_app, m_designer.get()); }, m_designer.get());
+        FrmDBsel dialog(m_app, [this] { showConditionFilesOverDialog(); }, m_designer.get());
         dialog.exec();
     };
     windows.conditionFileWindow = [this] { FrmRead::run(m_app, m_designer.get()); };
@@ -64,6 +66,12 @@ void Program::showDesigner()
     m_designer = std::make_unique<FrmExcel>(m_app, m_settingsFile, *m_seams, windows);
     m_designer->setWindowIcon(QIcon(QStringLiteral(":/torvel.svg")));
     m_designer->show();
+}
+
+void Program::showConditionFilesOverDialog()
+{
+    // Owned by the data source dialog that opens it, so that it stays above it.
+    FrmRead::run(m_app, QApplication::activeModalWidget());
 }
 
 void Program::openDetail(int buttonIndex)

@@ -32,6 +32,7 @@ public:
 
 private:
     void openDetail(int buttonIndex);
+    void showConditionFilesOverDialog();
 
     QString m_programFolder;
     AppState m_app;
