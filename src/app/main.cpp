@@ -5,7 +5,6 @@
 #include "ui/window_helpers.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QIcon>
 
 #include <clocale>
@@ -18,7 +17,7 @@ int main(int argc, char **argv)
     if (QByteArray(nl_langinfo(CODESET)) != "UTF-8")
         std::setlocale(LC_ALL, "C.UTF-8");
     QApplication::setApplicationName(QStringLiteral("torvel"));
-    QApplication::setFont(QFont(ui::japaneseFontFamily(), 10));
+    ui::useJapaneseInterface();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/torvel.svg")));
 
     QtPrompts prompts(QStringLiteral("Torvel for ODBC"));

@@ -67,7 +67,7 @@ int pickIndex(const EntryList &entries, const QString &text)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    QApplication::setFont(QFont(ui::japaneseFontFamily(), 10));
+    ui::useJapaneseInterface();
     const QStringList args = QApplication::arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: torvel-render OUTDIR [CONNECTION]\n");

@@ -3,7 +3,12 @@
 #include "common/text_ops.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -139,6 +144,17 @@ bool InputBlock::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+void useJapaneseInterface()
+{
+    QApplication::setFont(QFont(japaneseFontFamily(), 10));
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 void FocusHighlight(QWidget *control)

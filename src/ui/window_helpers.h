@@ -75,4 +75,9 @@ void styleButton(QPushButton *button, const QColor &color, bool bold = false);
 // The fixed-pitch font with Japanese glyphs that the windows use.
 QString japaneseFontFamily();
 
+// The application speaks Japanese whatever the locale: the windows' font,
+// and Qt's own texts (the buttons of message boxes, the file dialog) from
+// Qt's Japanese translation when it is installed.
+void useJapaneseInterface();
+
 } // namespace ui

@@ -1,16 +1,40 @@
 #include "ui/qt_prompts.h"
+#include "ui/window_helpers.h"
 
 #include "support/modal.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 class TestQtPrompts : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { ui::useJapaneseInterface(); }
+
+    // Qt's own buttons speak Japanese too.
+    void questionButtons()
+    {
+        QtPrompts prompts(QStringLiteral("Torvel for ODBC"));
+        QStringList buttons;
+        QString text;
+        whenShown<QMessageBox>([&](QMessageBox *box) {
+            text = box->text();
+            for (QAbstractButton *button : box->buttons())
+                buttons << button->text();
+            box->button(QMessageBox::No)->click();
+        });
+        QCOMPARE(prompts.askYesNoCancel(QStringLiteral("終了時に内容を保存しますか？")), Answer::No);
+        QCOMPARE(text, QStringLiteral("終了時に内容を保存しますか？"));
+        QCOMPARE(buttons.size(), 3);
+        QVERIFY2(buttons.join(u'|').contains(QStringLiteral("はい")), qPrintable(buttons.join(u'|')));
+        QVERIFY2(buttons.join(u'|').contains(QStringLiteral("キャンセル")), qPrintable(buttons.join(u'|')));
+    }
+
     // The file dialog starts in the folder of the path it is given, lists
     // the filters by their descriptions, and hands back the path typed.
     void fileDialog()
