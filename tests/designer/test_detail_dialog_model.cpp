@@ -13,23 +13,6 @@
 
 namespace {
 
-// What the designer hands over for a column, found through the real catalog
-// so that the type code is the driver's own.
-DetailSource sourceFor(OdbcSession &session, const QString &table, const QString &column)
-{
-    const TableListing listing = Table_List(session);
-    for (const TableEntry &entry : listing.tables) {
-        if (entry.name != table || (listing.hasOwners == 1 && entry.owner == QLatin1String("s2")))
-            continue;
-        const ColumnListing columns = Column_List(session, entry, listing.hasOwners);
-        for (const ColumnEntry &c : columns.columns) {
-            if (c.name == column)
-                return {entry.name, columns.owner, columns.tableReference, c.name, c.typeCode};
-        }
-    }
-    qFatal("no column %s in %s", qPrintable(column), qPrintable(table));
-}
-
 const QString kOneMiB = QStringLiteral("x") + QString(349525, QChar(u'あ'));
 const QString k301Bytes = QStringLiteral("x") + QString(100, QChar(u'あ'));
 

@@ -1,9 +1,26 @@
 #include "support/connected_app.h"
 
+#include "db/catalog.h"
+
 ConnectedApp::ConnectedApp(const Backend &backend)
 {
     app.odbc.Odbc_Open();
     app.settings.connectionString = backend.connectionString;
     if (app.odbc.Odbc_Connect(app.settings) != 0)
         qFatal("cannot connect to the %s test database", qPrintable(backend.name));
+}
+
+DetailSource sourceFor(OdbcSession &session, const QString &table, const QString &column)
+{
+    const TableListing listing = Table_List(session);
+    for (const TableEntry &entry : listing.tables) {
+        if (entry.name != table || (listing.hasOwners == 1 && entry.owner == QLatin1String("s2")))
+            continue;
+        const ColumnListing columns = Column_List(session, entry, listing.hasOwners);
+        for (const ColumnEntry &c : columns.columns) {
+            if (c.name == column)
+                return {entry.name, columns.owner, columns.tableReference, c.name, c.typeCode};
+        }
+    }
+    qFatal("no column %s in %s", qPrintable(column), qPrintable(table));
 }

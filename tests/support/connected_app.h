@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_state.h"
+#include "designer/detail_exchange.h"
 #include "export/run_seams.h"
 #include "support/backends.h"
 #include "support/scripted_prompts.h"
@@ -16,6 +17,10 @@ struct ConnectedApp {
 
     explicit ConnectedApp(const Backend &backend);
 };
+
+// What the designer hands over for a column of the test schema, found through
+// the real catalog so that the type code is the driver's own.
+DetailSource sourceFor(OdbcSession &session, const QString &table, const QString &column);
 
 // The windows of a run as a test sees them: what was shown, and a cancel
 // that the "user" presses once the given row count is on the counter.

@@ -9,8 +9,9 @@
 
 #include <functional>
 
-// Does `act` with the modal window of type W once it is up; a window still
-// open after that is closed after a while, so that a failing test ends.
+// Does `act` with the modal window of type W once it is up. Whatever `act`
+// did, a window still open afterwards is closed as a cancel would close it,
+// so that a failed check cannot leave the test waiting.
 template <typename W>
 void whenShown(std::function<void(W *)> act, int attempts = 200)
 {
@@ -25,11 +26,7 @@ void whenShown(std::function<void(W *)> act, int attempts = 200)
         }
         QApplication::setActiveWindow(window);
         act(window);
-        QTimer::singleShot(5000, window, [window] {
-            if (window->isVisible()) {
-                qWarning("closing a window that the test left open");
-                static_cast<QDialog *>(window)->done(-1);
-            }
-        });
+        if (window->isVisible())
+            static_cast<QDialog *>(window)->done(QDialog::Rejected);
     });
 }

@@ -1,6 +1,7 @@
 #include "core/app_state.h"
 #include "support/backends.h"
 #include "support/scripted_prompts.h"
+#include "support/widgets.h"
 #include "ui/frm_dbsel.h"
 #include "ui/window_helpers.h"
 
@@ -20,15 +21,6 @@ struct Session {
     AppState app{prompts};
     Session() { app.odbc.Odbc_Open(); }
 };
-
-template <typename T>
-T *child(QWidget &window, const char *name)
-{
-    T *widget = window.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
 
 // Shown and active, so that focus and keys behave as for the user.
 void showActive(FrmDBsel &dialog)
@@ -63,17 +55,17 @@ private Q_SLOTS:
         QVERIFY(dialog.windowFlags() & Qt::Tool);
         QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-        QCOMPARE(child<QLabel>(dialog, "lblODBCname")->text(), QStringLiteral("売上データ"));
-        QCOMPARE(child<QLineEdit>(dialog, "txtCsvname")->text(), QStringLiteral("/tmp/出力.csv"));
-        QVERIFY(!child<QLineEdit>(dialog, "txtDbname")->isVisible());
-        QCOMPARE(child<QPushButton>(dialog, "cmdRead")->text(), QStringLiteral("読　込"));
-        QCOMPARE(child<QPushButton>(dialog, "cmdGo")->text(), QStringLiteral("実行"));
-        QCOMPARE(child<QPushButton>(dialog, "cmdEnd")->text(), QStringLiteral("閉じる"));
-        QCOMPARE(child<QPushButton>(dialog, "cmdDbname")->text(), QStringLiteral("..."));
-        QCOMPARE(child<QPushButton>(dialog, "cmdCsvName")->text(), QStringLiteral("..."));
-        QCOMPARE(child<QLabel>(dialog, "Label1")->text(), QStringLiteral("ＯＤＢＣ接続文字列："));
-        QCOMPARE(child<QLabel>(dialog, "Label2")->text(), QStringLiteral("ＣＳＶファイル名："));
-        QCOMPARE(child<QLabel>(dialog, "lblODBCname")->palette().color(QPalette::Window), ui::kNameCyan);
+        QCOMPARE(child<QLabel>(&dialog, "lblODBCname")->text(), QStringLiteral("売上データ"));
+        QCOMPARE(child<QLineEdit>(&dialog, "txtCsvname")->text(), QStringLiteral("/tmp/出力.csv"));
+        QVERIFY(!child<QLineEdit>(&dialog, "txtDbname")->isVisible());
+        QCOMPARE(child<QPushButton>(&dialog, "cmdRead")->text(), QStringLiteral("読　込"));
+        QCOMPARE(child<QPushButton>(&dialog, "cmdGo")->text(), QStringLiteral("実行"));
+        QCOMPARE(child<QPushButton>(&dialog, "cmdEnd")->text(), QStringLiteral("閉じる"));
+        QCOMPARE(child<QPushButton>(&dialog, "cmdDbname")->text(), QStringLiteral("..."));
+        QCOMPARE(child<QPushButton>(&dialog, "cmdCsvName")->text(), QStringLiteral("..."));
+        QCOMPARE(child<QLabel>(&dialog, "Label1")->text(), QStringLiteral("ＯＤＢＣ接続文字列："));
+        QCOMPARE(child<QLabel>(&dialog, "Label2")->text(), QStringLiteral("ＣＳＶファイル名："));
+        QCOMPARE(child<QLabel>(&dialog, "lblODBCname")->palette().color(QPalette::Window), ui::kNameCyan);
         QCOMPARE(dialog.palette().color(QPalette::Window), ui::kWindowGreen);
     }
 
@@ -83,7 +75,7 @@ private Q_SLOTS:
         s.app.settings.csvFileName = QStringLiteral("/tmp/old.csv");
         FrmDBsel dialog(s.app, {});
         showActive(dialog);
-        auto *txtCsvname = child<QLineEdit>(dialog, "txtCsvname");
+        auto *txtCsvname = child<QLineEdit>(&dialog, "txtCsvname");
         txtCsvname->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(txtCsvname->hasSelectedText()); // the whole text, ready to be typed over
         QCOMPARE(txtCsvname->palette().color(QPalette::Base), ui::kFocusYellow);
@@ -91,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(txtCsvname->text(), QStringLiteral("/tmp/new.csv"));
         QTest::keyClick(txtCsvname, Qt::Key_Return);
         QCOMPARE(txtCsvname->text(), QStringLiteral("/tmp/new.csv"));
-        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(dialog, "cmdGo"));
+        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&dialog, "cmdGo"));
         QCOMPARE(txtCsvname->palette().color(QPalette::Base), QColor(Qt::white));
         QVERIFY(dialog.isVisible());
     }
@@ -101,20 +93,20 @@ private Q_SLOTS:
         Session s;
         FrmDBsel dialog(s.app, {});
         showActive(dialog);
-        auto *lblMsg = child<QLabel>(dialog, "lblMsg");
-        auto *txtCsvname = child<QLineEdit>(dialog, "txtCsvname");
-        QTest::mouseClick(child<QPushButton>(dialog, "cmdGo"), Qt::LeftButton);
+        auto *lblMsg = child<QLabel>(&dialog, "lblMsg");
+        auto *txtCsvname = child<QLineEdit>(&dialog, "txtCsvname");
+        QTest::mouseClick(child<QPushButton>(&dialog, "cmdGo"), Qt::LeftButton);
         QCOMPARE(lblMsg->text(), QStringLiteral("ＯＤＢＣ名を指定してください"));
-        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(dialog, "cmdDbname"));
+        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&dialog, "cmdDbname"));
         QVERIFY(dialog.isVisible());
 
         s.app.settings.connectionString = QStringLiteral("DSN=x;");
         FrmDBsel second(s.app, {});
         showActive(second);
-        lblMsg = child<QLabel>(second, "lblMsg");
-        txtCsvname = child<QLineEdit>(second, "txtCsvname");
+        lblMsg = child<QLabel>(&second, "lblMsg");
+        txtCsvname = child<QLineEdit>(&second, "txtCsvname");
         QTest::keyClicks(txtCsvname, QStringLiteral("   "));
-        QTest::mouseClick(child<QPushButton>(second, "cmdGo"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&second, "cmdGo"), Qt::LeftButton);
         QCOMPARE(lblMsg->text(), QStringLiteral("ＣＳＶファイル名を指定してください"));
         QCOMPARE(QApplication::focusWidget(), txtCsvname);
         // Any typed key empties the status line; Enter does not.
@@ -135,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
         dialog.close();
         QVERIFY(dialog.isVisible());
-        QTest::mouseClick(child<QPushButton>(dialog, "cmdEnd"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&dialog, "cmdEnd"), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.outcome(), Outcome::Closed);
         QCOMPARE(s.app.dataSourceDialogMode, qint16(9));
@@ -145,7 +137,7 @@ private Q_SLOTS:
     {
         Session s;
         FrmDBsel dialog(s.app, {});
-        const int result = execWith(dialog, [&] { QTest::mouseClick(child<QPushButton>(dialog, "cmdEnd"), Qt::LeftButton); });
+        const int result = execWith(dialog, [&] { QTest::mouseClick(child<QPushButton>(&dialog, "cmdEnd"), Qt::LeftButton); });
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(dialog.outcome(), Outcome::EndProgram);
         QCOMPARE(s.app.dataSourceDialogMode, qint16(0));
@@ -164,10 +156,10 @@ private Q_SLOTS:
         if (!backend.password.isEmpty())
             s.prompts.logins.enqueue(Login{backend.user, backend.password});
         const int result = execWith(dialog, [&] {
-            QTest::mouseClick(child<QPushButton>(dialog, "cmdDbname"), Qt::LeftButton);
-            QCOMPARE(child<QLabel>(dialog, "lblODBCname")->text(), backend.dsn);
+            QTest::mouseClick(child<QPushButton>(&dialog, "cmdDbname"), Qt::LeftButton);
+            QCOMPARE(child<QLabel>(&dialog, "lblODBCname")->text(), backend.dsn);
             QVERIFY(dialog.isVisible());
-            QTest::mouseClick(child<QPushButton>(dialog, "cmdGo"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(&dialog, "cmdGo"), Qt::LeftButton);
         });
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(dialog.outcome(), Outcome::Connected);
@@ -194,7 +186,7 @@ private Q_SLOTS:
                 s.app.conditionFileMode = 0; // the condition file window's close button
         });
         showActive(dialog);
-        QTest::mouseClick(child<QPushButton>(dialog, "cmdRead"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&dialog, "cmdRead"), Qt::LeftButton);
         QCOMPARE(modeSeen, qint16(1));
         QCOMPARE(dialog.isVisible(), !loaded);
         QCOMPARE(dialog.outcome(), loaded ? Outcome::Loaded : Outcome::Open);

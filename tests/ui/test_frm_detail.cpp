@@ -1,6 +1,8 @@
 #include "db/catalog.h"
 #include "designer/detail_exchange.h"
 #include "support/connected_app.h"
+#include "support/modal.h"
+#include "support/widgets.h"
 #include "ui/frm_detail.h"
 #include "ui/window_helpers.h"
 
@@ -18,60 +20,6 @@
 #include <functional>
 
 namespace {
-
-// What the designer hands over for a column, found through the real catalog
-// so that the type code is the driver's own.
-DetailSource sourceFor(OdbcSession &session, const QString &table, const QString &column)
-{
-    const TableListing listing = Table_List(session);
-    for (const TableEntry &entry : listing.tables) {
-        if (entry.name != table || (listing.hasOwners == 1 && entry.owner == QLatin1String("s2")))
-            continue;
-        const ColumnListing columns = Column_List(session, entry, listing.hasOwners);
-        for (const ColumnEntry &c : columns.columns) {
-            if (c.name == column)
-                return {entry.name, columns.owner, columns.tableReference, c.name, c.typeCode};
-        }
-    }
-    qFatal("no column %s in %s", qPrintable(column), qPrintable(table));
-}
-
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-// Drives the modal dialog once it is up; whatever the checks did, the dialog
-// is closed afterwards so that a failed check cannot leave the test waiting.
-void whenShown(std::function<void(FrmDetail *)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        auto *dialog = qobject_cast<FrmDetail *>(QApplication::activeModalWidget());
-        if (dialog)
-            drive(dialog);
-        else
-            QTest::qFail("the dialog is not shown", __FILE__, __LINE__);
-        if (dialog && dialog->isVisible())
-            dialog->done(QDialog::Rejected);
-    });
-}
-
-void clickItem(QListWidget *list, int row, bool twice = false)
-{
-    QListWidgetItem *item = list->item(row);
-    list->scrollToItem(item);
-    const QPoint centre = list->visualItemRect(item).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
-    if (twice) {
-        // A double click as the window system delivers it: press, release, double click, release.
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centre);
-    }
-}
 
 QStringList texts(const QListWidget *list)
 {
@@ -103,7 +51,7 @@ private Q_SLOTS:
         ConnectedApp db(backend);
         DetailExchange exchange;
         QString box = QStringLiteral("before");
-        whenShown([](FrmDetail *dialog) {
+        whenShown<FrmDetail>([](FrmDetail *dialog) {
             QCOMPARE(dialog->objectName(), QStringLiteral("frmDetail"));
             QCOMPARE(dialog->windowTitle(), QStringLiteral("項目内容詳細"));
             QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
@@ -149,7 +97,7 @@ private Q_SLOTS:
         ConnectedApp db(firstBackend());
         DetailExchange exchange;
         QString box = QStringLiteral("kept");
-        whenShown([&](FrmDetail *dialog) {
+        whenShown<FrmDetail>([&](FrmDetail *dialog) {
             auto *list = child<QListWidget>(dialog, "lstData");
             if (!pick.isNull()) {
                 const QList<QListWidgetItem *> found = list->findItems(pick, Qt::MatchExactly);
@@ -172,7 +120,7 @@ private Q_SLOTS:
         ConnectedApp db(firstBackend());
         DetailExchange exchange;
         QString box = QStringLiteral("before");
-        whenShown([](FrmDetail *dialog) {
+        whenShown<FrmDetail>([](FrmDetail *dialog) {
             auto *list = child<QListWidget>(dialog, "lstData");
             auto *number = child<QLineEdit>(dialog, "txtNum");
             auto *unit = child<QComboBox>(dialog, "cmbTani");
@@ -223,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(box, QStringLiteral("#%%TODAY+12D%%#"));
 
         // The next opening for a date column starts from those choices: ACCESS, and "時刻" after a parameter.
-        whenShown([](FrmDetail *dialog) {
+        whenShown<FrmDetail>([](FrmDetail *dialog) {
             QVERIFY(child<QRadioButton>(dialog, "optAccess")->isChecked());
             QVERIFY(child<QRadioButton>(dialog, "optTime")->isChecked());
             QVERIFY(child<QRadioButton>(dialog, "optSel0")->isChecked());
@@ -241,7 +189,7 @@ private Q_SLOTS:
         DetailSource source = sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("数量"));
         source.columnName = QStringLiteral("no_such_column");
         QVERIFY(prepareDetail(exchange, source, db.prompts));
-        whenShown([&db](FrmDetail *dialog) {
+        whenShown<FrmDetail>([&db](FrmDetail *dialog) {
             QCOMPARE(db.prompts.messages.size(), 1);
             QVERIFY(db.prompts.messages[0].startsWith(QStringLiteral("SQL TABLE Get Memory Error(No.1)\r")));
             QCOMPARE(child<QListWidget>(dialog, "lstData")->count(), 0);

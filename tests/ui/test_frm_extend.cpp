@@ -1,5 +1,6 @@
 #include "core/app_state.h"
 #include "support/scripted_prompts.h"
+#include "support/widgets.h"
 #include "ui/frm_extend.h"
 #include "ui/window_helpers.h"
 
@@ -50,27 +51,6 @@ QStringList described(const QListWidget *list)
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text() + u'/' + list->item(i)->data(Qt::UserRole).toString();
     return out;
-}
-
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-void click(QWidget *window, const char *button)
-{
-    QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
-}
-
-void clickItem(QListWidget *list, int row)
-{
-    QListWidgetItem *item = list->item(row);
-    list->scrollToItem(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
 
 // The alias as an input method commits it: Japanese text does not come from single key presses.

@@ -1,8 +1,10 @@
 #include "ui/frm_prop.h"
 
 #include "core/app_state.h"
+#include "support/modal.h"
 #include "support/peer_programs.h"
 #include "support/scripted_prompts.h"
+#include "support/widgets.h"
 #include "ui/window_helpers.h"
 
 #include <QApplication>
@@ -21,15 +23,6 @@ using namespace Qt::StringLiterals;
 using namespace converter_texts;
 
 namespace {
-
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
 
 // The converter is a peer program in a folder with blanks in its name.
 struct Env {
@@ -52,21 +45,6 @@ struct Env {
         s.clearToMax = 1;
     }
 };
-
-// Drives the modal dialog once it is up; whatever the checks did, the dialog
-// is closed afterwards so that a failed check cannot leave the test waiting.
-void whenShown(std::function<void(FrmProp *)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        auto *dialog = qobject_cast<FrmProp *>(QApplication::activeModalWidget());
-        if (dialog)
-            drive(dialog);
-        else
-            QTest::qFail("the dialog is not shown", __FILE__, __LINE__);
-        if (dialog && dialog->isVisible())
-            dialog->done(QDialog::Rejected);
-    });
-}
 
 QColor base(QWidget *w)
 {
@@ -212,7 +190,7 @@ private Q_SLOTS:
         Env env;
         env.prompts.answers << Answer::No;
         bool closedByItself = false;
-        whenShown([&](FrmProp *dialog) {
+        whenShown<FrmProp>([&](FrmProp *dialog) {
             QTest::mouseClick(child<QPushButton>(dialog, "cmdGo"), Qt::LeftButton);
             closedByItself = !dialog->isVisible();
         });
@@ -228,7 +206,7 @@ private Q_SLOTS:
     void aFailedConversionStaysOnScreenWithItsReason()
     {
         Env env(1, u"ブックに書き込めません"_s);
-        whenShown([&](FrmProp *dialog) {
+        whenShown<FrmProp>([&](FrmProp *dialog) {
             QTest::mouseClick(child<QPushButton>(dialog, "cmdGo"), Qt::LeftButton);
             QVERIFY(dialog->isVisible());
             QCOMPARE(child<QLabel>(dialog, "lblMsg")->text(), kFailed + u"ブックに書き込めません"_s);

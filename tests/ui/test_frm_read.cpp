@@ -4,7 +4,9 @@
 #include "core/app_state.h"
 #include "db/query_cursor.h"
 #include "support/backends.h"
+#include "support/modal.h"
 #include "support/scripted_prompts.h"
+#include "support/widgets.h"
 #include "ui/frm_dir.h"
 #include "ui/frm_read.h"
 #include "ui/window_helpers.h"
@@ -19,8 +21,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "support/modal.h"
 #include <QTimer>
 #include <QTreeView>
 
@@ -40,31 +40,12 @@ struct Desk {
     QString path(const QString &name) const { return dir.filePath(name); }
 };
 
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *widget = window->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
-
-void click(QWidget *window, const char *name)
-{
-    QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton);
-}
-
 // What a user types, through key events (an input method delivers Japanese
 // text the same way: as the text of a key event).
 void type(QWidget *control, const QString &text)
 {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-void clickEntry(QListWidget *list, int row)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
 }
 
 QStringList entries(QListWidget *list)
@@ -86,7 +67,6 @@ void chooseFolder(QWidget *window, const QString &path)
     auto *tree = child<QTreeView>(window, "dirDir");
     tree->setCurrentIndex(static_cast<QFileSystemModel *>(tree->model())->index(path));
 }
-
 
 bool tableReachable(AppState &app, const QString &table)
 {
@@ -160,7 +140,7 @@ private Q_SLOTS:
             auto *list = child<QListWidget>(window, "lstDetail");
             QCOMPARE(entries(list), QStringList{u"月次売上.tvd"_s + QString(8 + 2, u' ') + u"毎月 1 日"_s});
             QCOMPARE(list->font().family(), ui::japaneseFontFamily());
-            clickEntry(list, 0);
+            clickItem(list, 0);
             QCOMPARE(child<QLabel>(window, "lblFile")->text(), desk.path(u"月次売上.tvd"_s));
             QCOMPARE(child<QLineEdit>(window, "txtDetail")->text(), u"毎月 1 日"_s);
             click(window, "cmdGo");

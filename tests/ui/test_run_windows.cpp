@@ -3,7 +3,9 @@
 #include "export/csv_export.h"
 #include "support/backends.h"
 #include "support/connected_app.h"
+#include "support/modal.h"
 #include "support/scripted_prompts.h"
+#include "support/widgets.h"
 #include "ui/frm_sql_edit.h"
 #include "ui/frm_status.h"
 #include "ui/frm_ver.h"
@@ -22,8 +24,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "support/modal.h"
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -33,21 +33,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *widget = window->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
-
-void click(QWidget *window, const char *name)
-{
-    QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton);
-}
-
 
 void sendMove(QWidget *window, QPoint position)
 {
