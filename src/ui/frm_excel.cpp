@@ -142,10 +142,15 @@ void FrmExcel::render()
     chkHeader->setChecked(m.chkHeader);
     chkSql->setChecked(m.chkSql);
     cmdCnv->setVisible(m.cmdCnvVisible);
-    for (const char *name : {"cmdSql", "cmdExe", "cmdCnv"})
-        findChild<QPushButton *>(QString::fromLatin1(name))->setEnabled(!m.runInProgress && !m_exporting);
+    showRunButtons(!m.runInProgress);
     lblMsg->setText(m.lblMsg);
     m_rendering = false;
+}
+
+void FrmExcel::showRunButtons(bool enabled)
+{
+    for (const char *name : {"cmdSql", "cmdExe", "cmdCnv"})
+        findChild<QPushButton *>(QString::fromLatin1(name))->setEnabled(enabled);
 }
 
 void FrmExcel::connectEvents()
@@ -298,10 +303,9 @@ void FrmExcel::runCreateCsv(int button)
         // close would end the connection), so its input is dropped.
         ui::InputBlock block(this);
         WaitCursor wait;
-        m_exporting = true;
         render();
+        showRunButtons(false); // the run takes the model's run guard only once it starts
         outcome = CreateCsv(m_model, m_seams);
-        m_exporting = false;
     }
     render();
     if (!outcome.focus.isEmpty())
@@ -372,7 +376,7 @@ void FrmExcel::onClose()
 
 void FrmExcel::closeEvent(QCloseEvent *event)
 {
-    if (m_exporting) {
+    if (m_model.runInProgress) {
         // Closing would end the connection under the running export.
         event->ignore();
         return;

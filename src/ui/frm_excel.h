@@ -71,6 +71,7 @@ private:
 
     void buildWidgets();
     void connectEvents();
+    void showRunButtons(bool enabled);
     void connectKeys();
     void focusControl(const QString &name);
     void runCreateCsv(int button);
@@ -88,7 +89,6 @@ private:
     bool m_firstShow = true;
     bool m_rendering = false;
     bool m_unloaded = false;
-    bool m_exporting = false; // a run of "作成" is under way
     static constexpr int kTxtMaxLength = 5; // digits the user can type into txtMax
 
     QLineEdit *txtName = nullptr;
