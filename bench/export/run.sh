@@ -119,6 +119,34 @@ if [ "$profile" != never ] && [ "$rows_profile" != "$rows_small" ] && [ "$rows_p
 fi
 [ "$rows_small" != "$rows_big" ] || die "BENCH_SMALL_ROWS must differ from BENCH_ROWS"
 
+# The two text columns, alike in both databases.
+name_ja_sql=$(cat <<'EOF'
+CASE WHEN id % 10 = 5 THEN NULL
+            ELSE CASE id % 7
+                   WHEN 0 THEN '東京都千代田区丸の内一丁目、"本社"ビル ' || id
+                   WHEN 1 THEN '大阪府大阪市北区梅田,三番地 ' || id
+                   WHEN 2 THEN '商品「特選」りんご、"青森県産",箱入り ' || id
+                   WHEN 3 THEN 'ｶﾀｶﾅﾊﾝｶｸ,半角カナ混じり ' || id
+                   WHEN 4 THEN '波ダッシュ～と丸数字①②③ ' || id
+                   WHEN 5 THEN '株式会社"山田商店", 代表取締役 山田太郎 ' || id
+                   ELSE '備考なし ' || id
+                 END
+       END
+EOF
+)
+note_sql=$(cat <<'EOF'
+CASE WHEN id % 10 = 7 THEN NULL
+            ELSE CASE id % 5
+                   WHEN 0 THEN 'Smith, John "Jack" #' || id
+                   WHEN 1 THEN 'plain ascii text ' || id
+                   WHEN 2 THEN 'a,b,c,"d",e ' || id
+                   WHEN 3 THEN '"quoted at start", then more, id=' || id
+                   ELSE 'Order ' || id || ' shipped'
+                 END
+       END
+EOF
+)
+
 sqlite_db="$work/bench.db"
 t0=$SECONDS
 note "generating $rows_big rows in SQLite"
@@ -145,28 +173,10 @@ BEGIN;
 WITH RECURSIVE s(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM s WHERE id < $rows_big)
 INSERT INTO bench_$rows_big
 SELECT id,
-       CASE WHEN id % 10 = 5 THEN NULL
-            ELSE CASE id % 7
-                   WHEN 0 THEN '東京都千代田区丸の内一丁目、"本社"ビル ' || id
-                   WHEN 1 THEN '大阪府大阪市北区梅田,三番地 ' || id
-                   WHEN 2 THEN '商品「特選」りんご、"青森県産",箱入り ' || id
-                   WHEN 3 THEN 'ｶﾀｶﾅﾊﾝｶｸ,半角カナ混じり ' || id
-                   WHEN 4 THEN '波ダッシュ～と丸数字①②③ ' || id
-                   WHEN 5 THEN '株式会社"山田商店", 代表取締役 山田太郎 ' || id
-                   ELSE '備考なし ' || id
-                 END
-       END,
+       $name_ja_sql,
        CASE WHEN id % 10 = 1 THEN NULL ELSE (id * 7919) % 20001 - 10000 END,
        CASE WHEN id % 10 = 3 THEN NULL ELSE ((id * 104729) % 10000000) / 100.0 END,
-       CASE WHEN id % 10 = 7 THEN NULL
-            ELSE CASE id % 5
-                   WHEN 0 THEN 'Smith, John "Jack" #' || id
-                   WHEN 1 THEN 'plain ascii text ' || id
-                   WHEN 2 THEN 'a,b,c,"d",e ' || id
-                   WHEN 3 THEN '"quoted at start", then more, id=' || id
-                   ELSE 'Order ' || id || ' shipped'
-                 END
-       END,
+       $note_sql,
        CASE WHEN id % 10 = 9 THEN NULL ELSE datetime(1577836800 + id * 37, 'unixepoch') END,
        CASE WHEN id % 10 = 8 THEN NULL ELSE round((id % 100000) / 7.0, 4) END
 FROM s;
@@ -200,28 +210,10 @@ EOF
   cat <<EOF
 INSERT INTO bench_$rows_big
 SELECT id,
-       CASE WHEN id % 10 = 5 THEN NULL
-            ELSE CASE id % 7
-                   WHEN 0 THEN '東京都千代田区丸の内一丁目、"本社"ビル ' || id
-                   WHEN 1 THEN '大阪府大阪市北区梅田,三番地 ' || id
-                   WHEN 2 THEN '商品「特選」りんご、"青森県産",箱入り ' || id
-                   WHEN 3 THEN 'ｶﾀｶﾅﾊﾝｶｸ,半角カナ混じり ' || id
-                   WHEN 4 THEN '波ダッシュ～と丸数字①②③ ' || id
-                   WHEN 5 THEN '株式会社"山田商店", 代表取締役 山田太郎 ' || id
-                   ELSE '備考なし ' || id
-                 END
-       END,
+       $name_ja_sql,
        CASE WHEN id % 10 = 1 THEN NULL ELSE (id::bigint * 7919) % 20001 - 10000 END,
        CASE WHEN id % 10 = 3 THEN NULL ELSE ((id::bigint * 104729) % 10000000) / 100.0 END,
-       CASE WHEN id % 10 = 7 THEN NULL
-            ELSE CASE id % 5
-                   WHEN 0 THEN 'Smith, John "Jack" #' || id
-                   WHEN 1 THEN 'plain ascii text ' || id
-                   WHEN 2 THEN 'a,b,c,"d",e ' || id
-                   WHEN 3 THEN '"quoted at start", then more, id=' || id
-                   ELSE 'Order ' || id || ' shipped'
-                 END
-       END,
+       $note_sql,
        CASE WHEN id % 10 = 9 THEN NULL
             ELSE timestamp '2020-01-01 00:00:00' + (id::bigint * 37) * interval '1 second' END,
        CASE WHEN id % 10 = 8 THEN NULL ELSE round((id % 100000) / 7.0, 4)::double precision END
