@@ -34,7 +34,7 @@ int main(int argc, char **argv)
         return 2;
     app.settings.connectionString = args[2];
     app.odbc.Odbc_Open();
-    if (app.odbc.Odbc_Connect(app.settings) != 0)
+    if (app.odbc.Odbc_Connect(app.settings.connectionString) != 0)
         return 3;
 
     FrmStatus progress(app);

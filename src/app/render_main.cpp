@@ -204,7 +204,7 @@ int main(int argc, char **argv)
 
     FrmDBsel dataSource(app, [] {});
     save(&dataSource, out, QStringLiteral("frmDBsel"));
-    if (app.odbc.Odbc_Connect(app.settings) != 0)
+    if (app.odbc.Odbc_Connect(app.settings.connectionString) != 0)
         return 1;
 
     NoSeams none;

@@ -265,7 +265,7 @@ int main(int argc, char **argv)
             return kExitConnection;
         }
     }
-    if (app.odbc.Odbc_Connect(app.settings) != 0) {
+    if (app.odbc.Odbc_Connect(app.settings.connectionString) != 0) {
         if (watcher.timedOut())
             printError(watcher.timeoutMessage(true));
         return InterruptWatcher::interrupted() ? kExitInterrupted : kExitConnection;

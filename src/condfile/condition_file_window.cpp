@@ -300,7 +300,7 @@ void ConditionFileWindowModel::cmdGo_Click()
         m_app.settings = settings;
         if (m_app.odbc.connected == 1)
             m_app.odbc.Odbc_Disconnect();
-        if (m_app.odbc.Odbc_Connect(m_app.settings) == -1) {
+        if (m_app.odbc.Odbc_Connect(m_app.settings.connectionString) == -1) {
             m_connectFailed = true;
             lblMsg = kConnectFailed;
             return;
@@ -334,7 +334,7 @@ void ConditionFileWindowModel::restoreOpeningState()
     m_app.settings = previous;
     m_app.design = m_openingDesign;
     if (m_openedConnected)
-        m_app.odbc.Odbc_Restore(previous.connectionString, m_app.settings);
+        m_app.odbc.Odbc_Restore(previous.connectionString, m_app.settings.connectionString);
 }
 
 void ConditionFileWindowModel::cmdDel_Click()

@@ -3,7 +3,6 @@
 #include "common/codec.h"
 #include "common/connection_string.h"
 #include "common/prompts.h"
-#include "core/settings.h"
 #include "db/connect_rules.h"
 #include "db/driver_kind.h"
 #include "db/sqlite_threading.h"
@@ -99,17 +98,17 @@ short OdbcSession::connectCompleting(const QString &connectionString, QString &c
     }
 }
 
-qint16 OdbcSession::Odbc_Connect(Settings &settings)
+qint16 OdbcSession::Odbc_Connect(QString &connectionString)
 {
     QString completed;
-    const SQLRETURN rc = connectCompleting(settings.connectionString, completed);
+    const SQLRETURN rc = connectCompleting(connectionString, completed);
     if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE || rc == SQL_NO_DATA) {
         m_prompts.showMessage(QStringLiteral("error") + Odbc_ErrText());
         return -1;
     }
     if (succeeded(rc)) {
         connected = 1;
-        settings.connectionString = completed;
+        connectionString = completed;
         streamResults(completed);
     }
     return 0;
@@ -168,12 +167,12 @@ void OdbcSession::Odbc_Disconnect()
     SQLDisconnect(connHandle.get()); // harmless when nothing is connected
 }
 
-qint16 OdbcSession::Odbc_Restore(const QString &rememberedConnectionString, Settings &settings)
+qint16 OdbcSession::Odbc_Restore(const QString &rememberedConnectionString, QString &connectionString)
 {
     if (connected == 1)
         Odbc_Disconnect();
-    settings.connectionString = rememberedConnectionString;
-    if (Odbc_Connect(settings) != 0) {
+    connectionString = rememberedConnectionString;
+    if (Odbc_Connect(connectionString) != 0) {
         m_prompts.showMessage(QStringLiteral("ＤＢの復旧再接続に失敗しました。") + u'\r' + QStringLiteral("処理を終了します"));
         return -1;
     }

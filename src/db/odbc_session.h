@@ -8,7 +8,6 @@
 #include <QStringList>
 
 class Prompts;
-struct Settings;
 struct DataSourceInfo;
 
 // One diagnostic record as the driver reported it.
@@ -35,10 +34,10 @@ public:
     // Allocates the environment and the connection; ends the program when it cannot.
     void Odbc_Open();
 
-    // Connects with settings.connectionString, asking for a data source or a
-    // login where the string lacks one; on success the completed string
-    // replaces it. 0 connected, -1 failed or cancelled (after the "error" box).
-    qint16 Odbc_Connect(Settings &settings);
+    // Connects with connectionString, asking for a data source or a login
+    // where the string lacks one; on success the completed string replaces
+    // it. 0 connected, -1 failed or cancelled (after the "error" box).
+    qint16 Odbc_Connect(QString &connectionString);
 
     // What the driver manager's own dialogs did on Windows: a string that names
     // no data source asks for one, a refused login asks for the login, and
@@ -51,7 +50,8 @@ public:
     QString Odbc_ErrText();
 
     void Odbc_Disconnect();
-    qint16 Odbc_Restore(const QString &rememberedConnectionString, Settings &settings);
+    // Reconnects with the remembered string, which replaces connectionString.
+    qint16 Odbc_Restore(const QString &rememberedConnectionString, QString &connectionString);
     void Odbc_Close();
 
     // SQLAllocStmt into stmtHandle (the previous statement is dropped).

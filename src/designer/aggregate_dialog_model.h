@@ -1,6 +1,6 @@
 #pragma once
 
-#include "designer/list_entry.h"
+#include "core/list_entry.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,9 +4,9 @@
 #include "db/dbms_traits.h"
 #include "db/identifiers.h"
 #include "designer/designer_model.h"
+#include "designer/run_design.h"
 #include "export/csv_export.h"
 #include "export/run_seams.h"
-#include "sql/check_design.h"
 #include "sql/query_guard.h"
 #include "sql/statement_builder.h"
 
@@ -46,7 +46,7 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     app.settings.showStatement = d.chkSql;
     app.settings.writeHeader = d.chkHeader;
     const DateFormat dateColumns = keepsDatesAsIsoText(app.odbc) ? DateFormat::Iso : DateFormat::Slashes;
-    outcome.statement = buildStatement(d, IdentifierRules::of(app.odbc), options.today, dateColumns);
+    outcome.statement = buildStatement(statementDesignOf(d), IdentifierRules::of(app.odbc), options.today, dateColumns);
     // The values passed their own check; what else reaches the statement as
     // typed (an alias from a shared condition file) must not make it two.
     if (!isSingleStatement(outcome.statement)) {

@@ -103,7 +103,7 @@ void DataSourceDialogModel::cmdGo_Click()
     m_app.settings.csvFileName = txtCsvname;
     if (m_app.odbc.connected == 1)
         m_app.odbc.Odbc_Disconnect();
-    if (m_app.odbc.Odbc_Connect(m_app.settings) != 0) {
+    if (m_app.odbc.Odbc_Connect(m_app.settings.connectionString) != 0) {
         lblMsg = kConnectFailed;
         return;
     }

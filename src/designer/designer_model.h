@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/list_entry.h"
 #include "db/catalog.h"
-#include "designer/list_entry.h"
 
 #include <QString>
 

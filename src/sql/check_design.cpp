@@ -1,9 +1,7 @@
 #include "sql/check_design.h"
 
-#include "core/app_state.h"
 #include "core/query_design.h"
 #include "db/type_codes.h"
-#include "designer/designer_model.h"
 #include "sql/query_guard.h"
 
 #include <QRegularExpression>
@@ -37,32 +35,28 @@ QString indexed(const char *name, int row)
 
 } // namespace
 
-CheckResult CheckDesign(DesignerModel &d)
+DesignCheck checkStatementDesign(const StatementDesign &design)
 {
-    d.lblMsg.clear();
-    auto fail = [&d](QStringView message, QString focus) {
-        d.lblMsg = message.toString();
-        return CheckResult{-1, std::move(focus)};
+    auto fail = [](QStringView message, QString focus) {
+        return DesignCheck{message.toString(), std::move(focus)};
     };
 
-    if (d.lstSelected.isEmpty())
+    if (design.selectedItems.isEmpty())
         return fail(u"選択項目は最低１項目選んでください", QStringLiteral("lstSelected"));
 
-    for (int row = 0; row < DesignerModel::kConditionRows; ++row) {
-        const ConditionRowState &r = d.conditions[row];
-        if (!r.cmbSitem.hasColumn())
-            continue;
-        const QString first = r.txtKey1.trimmed();
+    for (const DesignedCondition &c : design.conditions) {
+        const int row = c.row;
+        const QString first = c.value1.trimmed();
         if (first.isEmpty())
             return fail(u"検索条件を入力してください", indexed("txtKey1", row));
         QString second;
-        if (r.txtKey2Enabled) {
-            second = r.txtKey2.trimmed();
+        if (c.value2Open) {
+            second = c.value2.trimmed();
             if (second.isEmpty())
                 return fail(u"検索条件を入力してください", indexed("txtKey2", row));
         }
-        const type_codes::TypeClass typeClass = type_codes::typeClass(r.cmbSitem.currentTypeCode());
-        if (r.cmbPtn.currentIndex == design::OpFuzzy) {
+        const type_codes::TypeClass typeClass = type_codes::typeClass(c.typeCode);
+        if (c.operatorIndex == design::OpFuzzy) {
             if (typeClass != type_codes::TypeClass::Text)
                 return fail(u"曖昧検索はテキスト以外にはできません", indexed("cmbPtn", row));
             static const QRegularExpression wildcard(QStringLiteral("[%_*?]"));
@@ -101,16 +95,14 @@ CheckResult CheckDesign(DesignerModel &d)
         }
     }
 
-    Settings &settings = d.app().settings;
-    if (!d.optMaxDo) {
-        settings.exportRowLimit = 0; // "行わない" means no limit, whatever an earlier run used
-        return {};
-    }
+    if (!design.rowLimitAsked)
+        return {}; // "行わない" means no limit, whatever an earlier run used
     // The box may hold line breaks; anything but a whole number is no limit the user could mean.
     bool ok = false;
-    const qint32 limit = d.txtMax.trimmed().toInt(&ok);
+    const qint32 limit = design.rowLimitText.trimmed().toInt(&ok);
     if (!ok || limit < 0)
         return fail(u"最大取得件数をセットしてください", QStringLiteral("txtMax"));
-    settings.exportRowLimit = limit;
-    return {};
+    DesignCheck accepted;
+    accepted.rowLimit = limit;
+    return accepted;
 }

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "sql/statement_design.h"
+
 #include <QString>
 
-class DesignerModel;
-
-struct CheckResult {
-    qint16 result = 0;  // 0 acceptable, -1 a problem was reported in lblMsg
-    QString focus;      // the control to correct
+struct DesignCheck {
+    QString message; // the first problem found; empty when the design can run
+    QString focus;   // the control to correct (object names, such as "txtKey10")
+    qint32 rowLimit = 0; // the run's row limit when acceptable; 0 when no limit is asked for
 };
 
-// Checks the designer's input before a run; the first problem found is put
-// into lblMsg. On success the row limit of the run is set in the settings
-// (0 when no limit is asked for).
-CheckResult CheckDesign(DesignerModel &designer);
+// Checks a design before a run, stopping at the first problem.
+DesignCheck checkStatementDesign(const StatementDesign &design);

@@ -3,7 +3,6 @@
 #include "core/query_design.h"
 #include "db/identifiers.h"
 #include "db/type_codes.h"
-#include "designer/designer_model.h"
 #include "sql/date_parameter.h"
 
 namespace {
@@ -56,13 +55,14 @@ QString aliasText(const QString &alias, const IdentifierRules &names)
 
 } // namespace
 
-QString buildStatement(const DesignerModel &d, const IdentifierRules &names, const QDate &today, DateFormat dateColumnFormat)
+QString buildStatement(const StatementDesign &d, const IdentifierRules &names, const QDate &today, DateFormat dateColumnFormat)
 {
-    const bool aggregateMode = std::any_of(d.lstSelected.cbegin(), d.lstSelected.cend(),
+    const EntryList &items = d.selectedItems;
+    const bool aggregateMode = std::any_of(items.cbegin(), items.cend(),
                                            [](const ListEntry &e) { return design::isAggregateEntry(e.text); });
     QString sql = QStringLiteral("SELECT ");
-    for (int i = 0; i < d.lstSelected.size(); ++i) {
-        const QString &entry = d.lstSelected[i].text;
+    for (int i = 0; i < items.size(); ++i) {
+        const QString &entry = items[i].text;
         if (aggregateMode && design::isAggregateEntry(entry)) {
             const design::SelectedItem item = design::parseSelectedItem(entry);
             const QString function = design::sqlFunctionForLabel(item.label);
@@ -71,27 +71,24 @@ QString buildStatement(const DesignerModel &d, const IdentifierRules &names, con
         } else {
             sql += names.quoted(entry.trimmed());
         }
-        sql += i + 1 < d.lstSelected.size() ? u',' : u' ';
+        sql += i + 1 < items.size() ? u',' : u' ';
     }
     sql += QStringLiteral(" FROM ") + names.tableReference(d.tableOwner, d.tableName);
 
     bool first = true;
-    for (int row = 0; row < DesignerModel::kConditionRows; ++row) {
-        const ConditionRowState &r = d.conditions[row];
-        if (!r.cmbSitem.hasColumn())
-            continue;
+    for (const DesignedCondition &c : d.conditions) {
         if (first)
             sql += QStringLiteral(" WHERE ");
         else
-            sql += d.conditions[row - 1].optAnd ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+            sql += c.joinAnd ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
         first = false;
-        const DateFormat dates = holdsDates(r.cmbSitem.currentTypeCode()) ? dateColumnFormat : DateFormat::Slashes;
-        sql += conditionText(names.quoted(r.cmbSitem.currentText().trimmed()), r.cmbPtn.currentIndex, r.txtKey1, r.txtKey2, today, dates);
+        const DateFormat dates = holdsDates(c.typeCode) ? dateColumnFormat : DateFormat::Slashes;
+        sql += conditionText(names.quoted(c.columnName.trimmed()), c.operatorIndex, c.value1, c.value2, today, dates);
     }
 
     if (aggregateMode) {
         bool firstGroup = true;
-        for (const ListEntry &e : d.lstSelected) {
+        for (const ListEntry &e : items) {
             if (design::isAggregateEntry(e.text))
                 continue;
             sql += firstGroup ? QStringLiteral(" GROUP BY ") : QStringLiteral(",");
@@ -101,14 +98,12 @@ QString buildStatement(const DesignerModel &d, const IdentifierRules &names, con
     }
 
     bool firstSort = true;
-    for (const SortRowState &r : d.sorts) {
-        if (!r.cmbKitem.hasColumn())
-            continue;
+    for (const DesignedSortKey &k : d.sortKeys) {
         if (firstSort)
             sql += QStringLiteral(" ORDER BY ");
         firstSort = false;
-        sql += names.quoted(r.cmbKitem.currentText().trimmed());
-        sql += r.cmbKptn.currentIndex == 1 ? QStringLiteral(" DESC,") : QStringLiteral(" ASC,");
+        sql += names.quoted(k.columnName.trimmed());
+        sql += k.orderIndex == 1 ? QStringLiteral(" DESC,") : QStringLiteral(" ASC,");
     }
     if (sql.endsWith(u','))
         sql.chop(1);

@@ -1,17 +1,9 @@
 #include "ui/frm_excel.h"
 
-#include "common/prompts.h"
-#include "common/version.h"
 #include "core/app_state.h"
-#include "core/ini_file.h"
-#include "designer/create_csv.h"
-#include "designer/design_capture.h"
-#include "export/run_seams.h"
 #include "ui/window_helpers.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,7 +11,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -69,12 +60,6 @@ void showText(QLineEdit *edit, const QString &text, bool enabled = true)
         edit->setText(text);
     edit->setEnabled(enabled);
 }
-
-// The hourglass for as long as it lives.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -257,148 +242,4 @@ void FrmExcel::focusControl(const QString &name)
 {
     if (auto *widget = findChild<QWidget *>(name))
         widget->setFocus(Qt::OtherFocusReason);
-}
-
-void FrmExcel::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_firstShow)
-        QTimer::singleShot(0, this, [this] { firstActivation(); });
-}
-
-void FrmExcel::firstActivation()
-{
-    if (!m_firstShow)
-        return;
-    lblVer->setText(version::VersionText());
-    m_model.lblMsg = QStringLiteral("テーブル検索中です。しばらくお待ちください");
-    render();
-    repaint();
-    QCoreApplication::processEvents();
-    {
-        WaitCursor wait;
-        m_model.Table_Refresh();
-        m_model.chkHeader = m_app.settings.writeHeader;
-        m_model.chkSql = m_app.settings.showStatement;
-        if (m_app.settings.converterPath.isEmpty())
-            m_model.cmdCnvVisible = false;
-        if (m_app.conditionFileMode == 1)
-            PTN_SET(m_model);
-    }
-    m_firstShow = false;
-    m_model.lblMsg.clear();
-    render();
-    cmbTable->setFocus(Qt::OtherFocusReason);
-}
-
-void FrmExcel::runCreateCsv(int button)
-{
-    if (m_model.runInProgress)
-        return;
-    RunOutcome outcome;
-    {
-        // The export yields to window events. Meanwhile the rest of the
-        // designer must not reach the connection it reads from (a table pick
-        // or a value list would take its statement, a new data source or the
-        // close would end the connection), so its input is dropped.
-        ui::InputBlock block(this);
-        WaitCursor wait;
-        render();
-        showRunButtons(false); // the run takes the model's run guard only once it starts
-        outcome = CreateCsv(m_model, m_seams);
-    }
-    render();
-    if (!outcome.focus.isEmpty())
-        focusControl(outcome.focus);
-    if (outcome.result != 0)
-        return;
-    if (button == 1 && m_windows.openCsv) {
-        repaint();
-        m_windows.openCsv(m_model.txtName);
-    } else if (button == 2 && m_windows.convert) {
-        m_windows.convert(m_model.txtName);
-    }
-}
-
-void FrmExcel::onSave()
-{
-    const QString unsavable = unsavableValueBox(m_model);
-    if (!unsavable.isEmpty()) {
-        m_model.lblMsg = kLineBreakInValue;
-        render();
-        focusControl(unsavable);
-        return;
-    }
-    if (m_model.lblMsg == kLineBreakInValue)
-        m_model.lblMsg.clear();
-    Ptn_Save(m_model);
-    m_app.conditionFileMode = 2;
-    if (m_windows.conditionFileWindow)
-        m_windows.conditionFileWindow();
-    render();
-}
-
-void FrmExcel::onRead()
-{
-    m_app.conditionFileMode = 1;
-    if (m_windows.conditionFileWindow)
-        m_windows.conditionFileWindow();
-    if (m_app.conditionFileMode != 0) {
-        WaitCursor wait;
-        m_model.Table_Refresh();
-        PTN_SET(m_model);
-    }
-    render();
-}
-
-void FrmExcel::onEnv()
-{
-    const QString remembered = m_app.settings.connectionString;
-    m_app.dataSourceDialogMode = 1;
-    if (m_windows.dataSourceDialog)
-        m_windows.dataSourceDialog();
-    if (m_app.dataSourceDialogMode == 9) {
-        // Closed without connecting: back to the previous connection; the
-        // tables and the design stay as they are.
-        m_app.odbc.Odbc_Restore(remembered, m_app.settings);
-        render();
-        return;
-    }
-    WaitCursor wait;
-    if (m_app.dataSourceDialogMode == 1)
-        m_model.Table_Refresh();
-    if (m_app.conditionFileMode != 0)
-        PTN_SET(m_model);
-    render();
-}
-
-void FrmExcel::onClose()
-{
-    const Answer answer = m_app.prompts.askYesNoCancel(QStringLiteral("終了時に内容を保存しますか？"));
-    if (answer == Answer::Cancel)
-        return;
-    if (answer == Answer::Yes)
-        settings_file::writeSettingsAtExit(m_settingsFile, m_app.settings, m_model.chkSql, m_model.chkHeader);
-    unload();
-    close();
-}
-
-void FrmExcel::closeEvent(QCloseEvent *event)
-{
-    if (m_model.runInProgress) {
-        // Closing would end the connection under the running export.
-        event->ignore();
-        return;
-    }
-    // The close box leaves without a question and without writing the settings.
-    unload();
-    event->accept();
-}
-
-void FrmExcel::unload()
-{
-    if (m_unloaded)
-        return;
-    m_unloaded = true;
-    m_app.odbc.Odbc_Close();
 }

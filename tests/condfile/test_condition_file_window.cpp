@@ -215,7 +215,7 @@ private Q_SLOTS:
         Env env(1);
         env.app.odbc.Odbc_Open();
         env.app.settings.connectionString = backend.connectionString;
-        QCOMPARE(env.app.odbc.Odbc_Connect(env.app.settings), qint16(0));
+        QCOMPARE(env.app.odbc.Odbc_Connect(env.app.settings.connectionString), qint16(0));
         writeCondition(env.path(u"saved.tvd"_s), u"保存済み"_s, backend.connectionString, u"T_LOADED"_s);
         env.app.settings.connectionString = u"DSN=Elsewhere;"_s;
 
@@ -291,7 +291,7 @@ private Q_SLOTS:
         Env env(1);
         env.app.odbc.Odbc_Open();
         env.app.settings.connectionString = sqlite;
-        QCOMPARE(env.app.odbc.Odbc_Connect(env.app.settings), qint16(0));
+        QCOMPARE(env.app.odbc.Odbc_Connect(env.app.settings.connectionString), qint16(0));
         const QString connected = env.app.settings.connectionString;
         env.app.design.tableName = u"MINE"_s;
         const QString trace = env.path(u"trace.log"_s);
@@ -326,7 +326,7 @@ private Q_SLOTS:
         env.app.odbc.Odbc_Open();
         env.app.settings.connectionString = sqlite;
         env.app.settings.csvFileName = u"/data/mine.csv"_s;
-        QCOMPARE(env.app.odbc.Odbc_Connect(env.app.settings), qint16(0));
+        QCOMPARE(env.app.odbc.Odbc_Connect(env.app.settings.connectionString), qint16(0));
         const Settings before = env.app.settings;
         env.app.design.tableName = u"MINE"_s;
         writeCondition(env.path(u"bad.tvd"_s), u"つながらない"_s, u"DSN=TorvelNoSuchSource;"_s, u"T_LOADED"_s);

@@ -33,7 +33,7 @@ private Q_SLOTS:
         session.Odbc_Open();
         Settings settings;
         settings.connectionString = backend.connectionString;
-        QCOMPARE(session.Odbc_Connect(settings), qint16(0));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
         QCOMPARE(session.connected, qint16(1));
         QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(connection_string::value(settings.connectionString, QStringLiteral("DSN")), std::optional<QString>(backend.dsn));
@@ -41,7 +41,7 @@ private Q_SLOTS:
             QVERIFY2(settings.connectionString.toUtf8().size() > 254, qPrintable(settings.connectionString));
         // The completed string connects again on its own.
         session.Odbc_Disconnect();
-        QCOMPARE(session.Odbc_Connect(settings), qint16(0));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
         session.Odbc_Close();
     }
 
@@ -63,7 +63,7 @@ private Q_SLOTS:
 
         // Cancelled: the driver's own reason is shown and nothing changes.
         prompts.logins.enqueue(std::nullopt);
-        QCOMPARE(session.Odbc_Connect(settings), qint16(-1));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(-1));
         QCOMPARE(prompts.loginRequests.size(), 1);
         QCOMPARE(prompts.loginRequests[0].user, backend.user);
         QVERIFY(!prompts.loginRequests[0].driverMessage.isEmpty());
@@ -75,7 +75,7 @@ private Q_SLOTS:
 
         // Answered: connected with the login given.
         prompts.logins.enqueue(Login{backend.user, backend.password});
-        QCOMPARE(session.Odbc_Connect(settings), qint16(0));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
         QCOMPARE(session.connected, qint16(1));
         QCOMPARE(connection_string::value(settings.connectionString, QStringLiteral("UID")).value_or(QString()).toLower(), backend.user);
         QVERIFY(!connection_string::withoutPassword(settings.connectionString).contains(backend.password));
@@ -93,7 +93,7 @@ private Q_SLOTS:
         Settings settings;
         settings.connectionString = QStringLiteral("DSN=%1;").arg(backend.dsn);
         prompts.logins.enqueue(Login{backend.user, backend.password});
-        QCOMPARE(session.Odbc_Connect(settings), qint16(0));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
         QCOMPARE(prompts.loginRequests.size(), 1);
         QCOMPARE(prompts.loginRequests[0].dataSource, backend.dsn);
     }
@@ -121,7 +121,7 @@ private Q_SLOTS:
         settings.connectionString = connectionString;
 
         prompts.dataSources.enqueue(std::nullopt);
-        QCOMPARE(session.Odbc_Connect(settings), qint16(-1));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(-1));
         QCOMPARE(prompts.messages.value(0).left(kErrorPrefix.size()), kErrorPrefix);
         QCOMPARE(settings.connectionString, connectionString);
         QStringList offered;
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(offered.size(), QSet<QString>(offered.cbegin(), offered.cend()).size());
 
         prompts.dataSources.enqueue(QStringLiteral("TorvelTestSQLite"));
-        QCOMPARE(session.Odbc_Connect(settings), qint16(0));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
         QVERIFY(settings.connectionString.startsWith(QStringLiteral("DSN=TorvelTestSQLite;")));
         // unixODBC given an empty DSN= would have made a database file of that name here.
         QVERIFY(QDir(cwd.path()).entryList(QDir::Files).isEmpty());
@@ -151,11 +151,11 @@ private Q_SLOTS:
         session.Odbc_Open();
         Settings settings;
         settings.connectionString = QStringLiteral("DRIVER=TorvelSQLite3;Database=%1;").arg(qEnvironmentVariable("TORVEL_TEST_SQLITE_DB"));
-        QCOMPARE(session.Odbc_Connect(settings), qint16(0));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
         QVERIFY2(!settings.connectionString.contains(QStringLiteral("DSN=;")), qPrintable(settings.connectionString));
         QCOMPARE(connection_string::value(settings.connectionString, QStringLiteral("DRIVER")), std::optional<QString>(QStringLiteral("TorvelSQLite3")));
         session.Odbc_Disconnect();
-        QCOMPARE(session.Odbc_Connect(settings), qint16(0));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
         QVERIFY(QDir(cwd.path()).entryList(QDir::Files).isEmpty());
         QDir::setCurrent(previous);
     }
@@ -189,7 +189,7 @@ private Q_SLOTS:
         session.Odbc_Open();
         Settings settings;
         settings.connectionString = QStringLiteral("DSN=NoSuchTorvelSource;");
-        QCOMPARE(session.Odbc_Connect(settings), qint16(-1));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(-1));
         QCOMPARE(prompts.messages.size(), 1);
         // unixODBC's own message for an unknown data source.
         QVERIFY2(prompts.messages[0].startsWith(kErrorPrefix + QStringLiteral("[unixODBC]")), qPrintable(prompts.messages[0]));
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(prompts.messages.isEmpty());
         Settings settings;
         settings.dataSourceName = QStringLiteral("keep");
-        QCOMPARE(session.Odbc_Restore(QStringLiteral("DSN=NoSuchTorvelSource;"), settings), qint16(-1));
+        QCOMPARE(session.Odbc_Restore(QStringLiteral("DSN=NoSuchTorvelSource;"), settings.connectionString), qint16(-1));
         QCOMPARE(prompts.messages.size(), 2);
         QVERIFY(prompts.messages[0].startsWith(kErrorPrefix));
         QCOMPARE(prompts.messages[1], QStringLiteral("ＤＢの復旧再接続に失敗しました。\r処理を終了します"));
@@ -222,9 +222,9 @@ private Q_SLOTS:
         session.Odbc_Open();
         Settings settings;
         settings.connectionString = backend.connectionString;
-        QCOMPARE(session.Odbc_Connect(settings), qint16(0));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
         QVERIFY(session.allocStatement());
-        QCOMPARE(session.Odbc_Restore(backend.connectionString, settings), qint16(0));
+        QCOMPARE(session.Odbc_Restore(backend.connectionString, settings.connectionString), qint16(0));
         QVERIFY(!session.stmtHandle); // released with the old connection
         QVERIFY(prompts.messages.isEmpty());
         session.Odbc_Close();

@@ -139,7 +139,7 @@ private Q_SLOTS:
         session.Odbc_Open();
         Settings settings;
         settings.connectionString = connection;
-        QCOMPARE(session.Odbc_Connect(settings), qint16(0));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
         QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(streams(session), streaming);
         if (backend == QLatin1String("postgresql"))
@@ -154,7 +154,7 @@ private Q_SLOTS:
                      qPrintable(kept));
         // And it leads to the same behaviour the next time.
         session.Odbc_Disconnect();
-        QCOMPARE(session.Odbc_Connect(settings), qint16(0));
+        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
         QCOMPARE(settings.connectionString, kept);
         QCOMPARE(streams(session), streaming);
         session.Odbc_Close();

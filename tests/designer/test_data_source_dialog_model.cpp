@@ -34,7 +34,7 @@ struct Session {
     void connect(const Backend &backend)
     {
         app.settings.connectionString = backend.connectionString;
-        QCOMPARE(app.odbc.Odbc_Connect(app.settings), qint16(0));
+        QCOMPARE(app.odbc.Odbc_Connect(app.settings.connectionString), qint16(0));
     }
 
     // The driver asks for a login when the data source does not carry one.
@@ -192,7 +192,7 @@ private Q_SLOTS:
             QCOMPARE(s.app.dataSourceDialogMode, qint16(9));
             // The new name stays; the designer goes back to the previous string.
             QCOMPARE(s.app.settings.dataSourceName, backend.dsn);
-            QCOMPARE(s.app.odbc.Odbc_Restore(previous, s.app.settings), qint16(0));
+            QCOMPARE(s.app.odbc.Odbc_Restore(previous, s.app.settings.connectionString), qint16(0));
             QVERIFY(s.connectionOpen());
         } else {
             // The completed string carries the login: no second question.

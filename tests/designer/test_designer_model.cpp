@@ -2,6 +2,7 @@
 #include "db/identifiers.h"
 #include "designer/design_capture.h"
 #include "designer/designer_model.h"
+#include "designer/run_design.h"
 #include "sql/statement_builder.h"
 #include "support/connected_app.h"
 
@@ -212,7 +213,7 @@ private Q_SLOTS:
             d.conditions[row].txtKey2 = QString::number(row + 5);
         }
         const QDate today(2024, 5, 1);
-        const QString before = buildStatement(d, IdentifierRules(), today);
+        const QString before = buildStatement(statementDesignOf(d), IdentifierRules(), today);
         Ptn_Save(d);
         const QByteArray file = conditionFileBytes(f.db.app.design, f.db.app.settings);
 
@@ -222,7 +223,7 @@ private Q_SLOTS:
         DesignerModel fresh(f.db.app);
         fresh.Table_Refresh();
         PTN_SET(fresh);
-        QCOMPARE(buildStatement(fresh, IdentifierRules(), today), before);
+        QCOMPARE(buildStatement(statementDesignOf(fresh), IdentifierRules(), today), before);
     }
 
     void captureAndApply()

@@ -345,7 +345,7 @@ private Q_SLOTS:
         prompts.session = &app.odbc;
         app.odbc.Odbc_Open();
         app.settings.connectionString = backend.connectionString;
-        QCOMPARE(app.odbc.Odbc_Connect(app.settings), qint16(0));
+        QCOMPARE(app.odbc.Odbc_Connect(app.settings.connectionString), qint16(0));
         prompts.answers.enqueue(Answer::No);
 
         QTemporaryDir dir;

@@ -1,6 +1,6 @@
 #include "db/identifiers.h"
 #include "designer/designer_model.h"
-#include "sql/check_design.h"
+#include "designer/run_design.h"
 #include "sql/statement_builder.h"
 #include "support/scripted_prompts.h"
 #include "core/app_state.h"
@@ -72,7 +72,7 @@ private Q_SLOTS:
         t.condition(0, "CODE", 3, "100");
         t.condition(1, "NAME", 7, "'A*'");
         t.sort(0, "CODE", 0);
-        QCOMPARE(buildStatement(t.d, IdentifierRules(), kToday),
+        QCOMPARE(buildStatement(statementDesignOf(t.d), IdentifierRules(), kToday),
                  QStringLiteral("SELECT CODE,NAME,SUM(PRICE) AS 売上  FROM SALES WHERE CODE >= 100 AND NAME LIKE 'A%' GROUP BY CODE,NAME ORDER BY CODE ASC"));
     }
 
@@ -139,7 +139,7 @@ private Q_SLOTS:
             t.condition(0, "DAY", 0, "'2000-01-01'");
             t.sort(0, "DAY", 1);
         }
-        QCOMPARE(buildStatement(t.d, names, kToday), expected);
+        QCOMPARE(buildStatement(statementDesignOf(t.d), names, kToday), expected);
     }
 
     void identifierRules_data()

@@ -94,7 +94,7 @@ private Q_SLOTS:
         AppState &app = desk.app;
         app.odbc.Odbc_Open();
         app.settings.connectionString = sqlite;
-        QCOMPARE(app.odbc.Odbc_Connect(app.settings), qint16(0));
+        QCOMPARE(app.odbc.Odbc_Connect(app.settings.connectionString), qint16(0));
         app.design.tableName = u"t_types"_s;
         app.settings.csvFileName = u"/data/月次.csv"_s;
 
@@ -126,7 +126,7 @@ private Q_SLOTS:
         // Elsewhere now: a database without the saved design's table.
         app.odbc.Odbc_Disconnect();
         app.settings.connectionString = u"DRIVER=TorvelSQLite3;Database="_s + desk.path(u"other.db"_s) + u';';
-        QCOMPARE(app.odbc.Odbc_Connect(app.settings), qint16(0));
+        QCOMPARE(app.odbc.Odbc_Connect(app.settings.connectionString), qint16(0));
         QVERIFY(!tableReachable(app, u"t_types"_s));
         app.design = QueryDesign();
         app.settings.csvFileName = u"/data/other.csv"_s;
