@@ -8,7 +8,7 @@ enum BatchExit : int {
     kExitConnection = 3,    // connection failed, or timed out (--timeout)
     kExitNoTable = 4,       // the design's table is not in the data source
     kExitInvalid = 5,       // the design does not pass the checks
-    kExitRunFailed = 6,     // the statement, a fetch or a write failed, or timed out
+    kExitRunFailed = 6,     // the statement, a fetch, creating the CSV file or a write failed, or timed out
     kExitConversion = 7,    // --convert: the converter failed
     kExitInterrupted = 9,   // SIGINT, SIGTERM or SIGHUP
 };

@@ -48,9 +48,9 @@ const char *const kUsage =
     "exit status: 0 rows written; 1 no row; 2 bad usage, an unreadable, too large or\n"
     "  cut-short condition file, or a connection file refused; 3 connection failed,\n"
     "  refused or timed out; 4 the design's table is not in the data source; 5 the\n"
-    "  design fails its checks; 6 the statement, a fetch or a write failed or timed\n"
-    "  out; 7 the conversion failed; 9 interrupted (SIGINT, SIGTERM, SIGHUP: the\n"
-    "  rows written so far stay)\n";
+    "  design fails its checks; 6 the statement, a fetch, creating the CSV file or a\n"
+    "  write failed or timed out; 7 the conversion failed; 9 interrupted (SIGINT,\n"
+    "  SIGTERM, SIGHUP: the rows written so far stay)\n";
 
 struct Options {
     bool sqlOnly = false;
@@ -299,6 +299,10 @@ int main(int argc, char **argv)
         InterruptWatcher::Hold hold(&watcher);
         outcome = CreateCsv(designer, seams, runOptions);
     }
+    // A file that cannot be created is the run's failure, not the design's;
+    // the export has already said why.
+    if (outcome.fileNotOpened)
+        return kExitRunFailed;
     if (!outcome.focus.isEmpty() || (outcome.result != 0 && outcome.statement.isEmpty())) {
         printError(designer.lblMsg);
         return kExitInvalid;

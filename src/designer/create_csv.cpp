@@ -82,6 +82,7 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     outcome.result = exported.result;
     outcome.rows = exported.rows;
     outcome.noRows = exported.noRows;
+    outcome.fileNotOpened = exported.fileNotOpened;
     if (exported.fileNotOpened)
         outcome.focus = QStringLiteral("txtName");
     if (exported.result == 0)

@@ -14,6 +14,7 @@ struct RunOutcome {
     QString statement;   // what was built, when it got that far
     qint32 rows = 0;     // rows written
     bool noRows = false; // the statement ran and gave no row
+    bool fileNotOpened = false; // the CSV file could not be created (the focus goes to txtName)
 };
 
 struct RunOptions {

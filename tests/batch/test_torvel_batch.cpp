@@ -145,6 +145,7 @@ private Q_SLOTS:
         QTest::newRow("table gone") << "table gone" << 4 << "テーブルがデータソースにありません";
         QTest::newRow("invalid") << "invalid" << 5 << "テキストデータは’で括ってください";
         QTest::newRow("statement fails") << "statement fails" << 6 << "SQL 起動エラー(No.2)";
+        QTest::newRow("file not created") << "file not created" << 6 << "出力（ＣＳＶ）ファイルが開けませんでした";
     }
     void exitStatus()
     {
@@ -167,6 +168,8 @@ private Q_SLOTS:
             design.tableName = QStringLiteral("もうない表");
         else if (what == QLatin1String("invalid"))
             design.conditions = {{QStringLiteral("商品名"), 0, QStringLiteral("りんご"), {}, false}};
+        else if (what == QLatin1String("file not created"))
+            args << QStringLiteral("--output") << m_dir.filePath(QStringLiteral("no such folder/x.csv"));
         else if (what == QLatin1String("statement fails"))
             design.selectedItems = {QStringLiteral("x:不明<伝票番号>"), QStringLiteral("伝票番号")}; // a label no function belongs to
         QString tvd = writeDesign(QStringLiteral("status"), design, connection);
