@@ -628,20 +628,25 @@ private Q_SLOTS:
                 QTRY_COMPARE(db.value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(backendPid)), QStringLiteral("0"));
                 ::kill(pid, SIGCONT);
             }
-            QVERIFY(batch.waitForFinished(60000));
+            // It may have ended already, while it was let run between looks.
+            QVERIFY(batch.state() == QProcess::NotRunning || batch.waitForFinished(60000));
             QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
             const QString err = QString::fromUtf8(batch.readAllStandardError());
-            if (caught) {
-                ++killed;
-                QCOMPARE(batch.exitCode(), 6);
-                QVERIFY2(QRegularExpression(QStringLiteral("^Unable to obtain Data\\.\nODBCエラー:.+")).match(err).hasMatch(), qPrintable(err));
-            } else {
-                QCOMPARE(batch.exitCode(), 0); // done before it was caught: try again
-            }
             QFile csv(csvPath);
             QVERIFY(csv.open(QIODevice::ReadOnly));
-            const QString problem = wholeFatRows(csv.readAll());
+            const QByteArray bytes = csv.readAll();
+            const QString problem = wholeFatRows(bytes);
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            const bool allRows = bytes.endsWith("\n10000,\"" + QCryptographicHash::hash("10000", QCryptographicHash::Md5).toHex().repeated(320) + "\"\r\n");
+            if (caught && batch.exitCode() != 0) {
+                ++killed;
+                QVERIFY2(batch.exitCode() == 6, qPrintable(QStringLiteral("status %1: %2").arg(batch.exitCode()).arg(err)));
+                QVERIFY2(QRegularExpression(QStringLiteral("^Unable to obtain Data\\.\nODBCエラー:.+")).match(err).hasMatch(), qPrintable(err));
+            } else {
+                // Done before it was caught, or caught after the last block
+                // had come: every row is there. Try again.
+                QVERIFY2(batch.exitCode() == 0 && allRows, qPrintable(QStringLiteral("status %1, all rows %2: %3").arg(batch.exitCode()).arg(allRows).arg(err)));
+            }
         }
         QCOMPARE(killed, 5);
     }
