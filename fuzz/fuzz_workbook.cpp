@@ -1,4 +1,5 @@
 #include "csv_table.h"
+#include "date_styles.h"
 #include "sheet_block.h"
 #include "sheet_rewriter.h"
 #include "workbook_parts.h"
@@ -20,13 +21,14 @@ namespace {
 // The parts a workbook needs, in the order an input of parts gives them;
 // what the input leaves out is taken from this minimal workbook.
 const char *const kPartNames[] = {"xl/worksheets/sheet1.xml", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                                  "[Content_Types].xml", "_rels/.rels"};
+                                  "[Content_Types].xml", "_rels/.rels", "xl/styles.xml"};
 const char *const kDefaults[] = {
     R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)",
     R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)",
     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)",
     R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>)",
     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)",
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs count="1"><xf numFmtId="0"/></cellXfs></styleSheet>)",
 };
 constexpr std::string_view kSeparator = "\n--part--\n";
 
@@ -104,15 +106,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WorkbookParts parts;
     if (parts.load(zip))
         return 0;
-    // Values that need escaping, over cells that may hold formulas, and rows cleared below.
-    static const CsvTable table = CsvTable::parse("1,\"a&b<c>\"\r\n\"_x0041_\",2.5E3\r\n");
+    // Values that need escaping, dates that take a style, over cells that may
+    // hold formulas, and rows cleared below.
+    static const CsvTable table =
+        CsvTable::parse("1,\"a&b<c>\"\r\n\"_x0041_\",2.5E3\r\n2024-01-31,\"2024/02/29 10:30\"\r\n");
     SheetBlock block;
     block.table = &table;
-    block.records = 2;
+    block.records = 3;
     block.firstRow = 2;
     block.firstColumn = 2;
     block.width = 2;
-    block.clearToRow = 4;
+    block.clearToRow = 5;
+    DateStyles dates;
+    if (std::string styles; zip.read("xl/styles.xml", kMaxTreePartBytes, styles) == ZipArchive::ReadError::None
+                            && dates.load(styles))
+        block.dates = &dates;
     constexpr std::uint64_t kMaxBytes = 1 << 20;
     for (const WorkbookParts::Sheet &sheet : parts.sheets()) {
         std::string xml;

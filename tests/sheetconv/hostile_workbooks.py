@@ -11,6 +11,7 @@ them in 1 MB: one deflated 1 MiB run, flushed so that it can be repeated.
 import json
 import os
 import random
+import re
 import struct
 import sys
 import zipfile
@@ -19,6 +20,7 @@ import zlib
 SHEET = "xl/worksheets/sheet1.xml"
 OTHER_SHEET = "xl/worksheets/sheet2.xml"
 WORKBOOK = "xl/workbook.xml"
+STYLES = "xl/styles.xml"
 GIB = 1 << 30
 
 
@@ -131,6 +133,8 @@ def main():
     case("unclosed-sheetdata", replace(SHEET, sheet_xml[:end] + sheet_xml[end + len(b"</sheetData>"):]))
     case("cut-after-sheetdata", replace(SHEET, sheet_xml[:end + len(b"</sheetData>")]))
     case("cut-in-a-row", replace(SHEET, sheet_xml[:sheet_xml.index(b"<row", sheet_xml.index(b"<sheetData")) + 20]))
+    case("no-cell-styles", replace(STYLES, re.sub(rb"<cellXfs.*?</cellXfs>", b'<cellXfs count="0"/>',
+                                                  dict(parts)[STYLES], flags=re.S)))
     with open(template, "rb") as f:
         whole = f.read()
     with open(os.path.join(outdir, "truncated.xlsx"), "wb") as f:

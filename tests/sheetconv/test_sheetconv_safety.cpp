@@ -95,6 +95,26 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(c.book), c.bookBefore);
     }
 
+    // A stylesheet without a single cell style has none to copy for a date,
+    // which then stays text.
+    void datesStayTextWithoutCellStyles()
+    {
+        Case c(newFolder());
+        QVERIFY(QFile::copy(m_cases + QStringLiteral("/no-cell-styles.xlsx"), c.book));
+        QVERIFY(writeCsv(c.csv, {{{QStringLiteral("2024-01-31"), true}}}));
+        const Run run = runSheetconv({c.csv, c.book, QStringLiteral("-Sheet:1"), QStringLiteral("-Row:2"), QStringLiteral("-Col:2")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        // openpyxl refuses such a workbook, so the cell is read from the sheet's XML.
+        static const char kCell[] = R"PY(
+import json, re, sys, zipfile
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+m = re.search(r'<c r="B2"[^>]*?(/>|>.*?</c>)', xml, re.S)
+print(json.dumps({"cell": m.group(0) if m else ""}))
+)PY";
+        const QString cell = runPython(kCell, {c.book})[QStringLiteral("cell")].toString();
+        QVERIFY2(cell.contains(QStringLiteral("t=\"inlineStr\"")) && cell.contains(QStringLiteral(">2024-01-31<")), qPrintable(cell));
+    }
+
     // A part the run does not write is copied as stored, so a bomb there costs nothing.
     void copiesOtherPartsAsStored()
     {

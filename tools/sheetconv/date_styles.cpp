@@ -62,14 +62,15 @@ bool DateStyles::load(std::string_view stylesXml)
     const char *colon = std::strchr(root.name(), ':');
     m_prefix = colon ? std::string(root.name(), std::size_t(colon - root.name() + 1)) : std::string();
     m_cellXfs = child(root, "cellXfs");
-    return m_cellXfs && !elements(m_cellXfs, "xf").empty();
+    m_xfs = elements(m_cellXfs, "xf");
+    return !m_xfs.empty();
 }
 
 std::optional<std::string> DateStyles::styleFor(std::string_view base, bool withTime)
 {
-    if (!m_cellXfs)
+    const std::vector<pugi::xml_node> &xfs = m_xfs;
+    if (xfs.empty())
         return std::nullopt;
-    const std::vector<pugi::xml_node> xfs = elements(m_cellXfs, "xf");
     std::size_t index = 0;
     for (const char c : base) {
         if (c < '0' || c > '9' || index >= xfs.size()) {
@@ -92,9 +93,10 @@ std::optional<std::string> DateStyles::styleFor(std::string_view base, bool with
     pugi::xml_node copy = m_cellXfs.append_copy(xf);
     setAttribute(copy, "numFmtId", dateFormatId(withTime));
     setAttribute(copy, "applyNumberFormat", 1);
-    setCount(m_cellXfs, xfs.size() + 1);
+    m_xfs.push_back(copy);
+    setCount(m_cellXfs, m_xfs.size());
     m_changed = true;
-    return m_added[key] = std::to_string(xfs.size());
+    return m_added[key] = std::to_string(m_xfs.size() - 1);
 }
 
 unsigned DateStyles::dateFormatId(bool withTime)

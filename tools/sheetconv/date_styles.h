@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The styles a date takes in an existing workbook. A date is a number that
 // a date format shows as one: in a cell whose style has a number format of
@@ -18,9 +19,8 @@ public:
     static constexpr const char *kDateFormat = "yyyy/mm/dd";
     static constexpr const char *kDateTimeFormat = "yyyy/mm/dd hh:mm:ss";
 
-    // False when the text is no stylesheet; dates then stay text.
+    // False when the text is no stylesheet or it has no cell style; dates then stay text.
     bool load(std::string_view stylesXml);
-    bool loaded() const { return !m_cellXfs.empty(); }
 
     // The workbook counts days from 1904 (its workbookPr says date1904).
     bool date1904 = false;
@@ -38,6 +38,7 @@ private:
 
     pugi::xml_document m_doc;
     pugi::xml_node m_cellXfs;
+    std::vector<pugi::xml_node> m_xfs; // cellXfs' styles, in index order
     std::string m_prefix;
     std::map<std::pair<unsigned, bool>, std::string> m_added;
     bool m_changed = false;

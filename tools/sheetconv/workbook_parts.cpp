@@ -102,6 +102,14 @@ Failure malformed(const std::string &what) { return workbookFailure("ブック�
 
 } // namespace
 
+Outcome WorkbookParts::chargeTree(const std::string &part, std::string_view text)
+{
+    treeBytes_ += treeCost(text);
+    if (treeBytes_ > kMaxTreesBytes)
+        return workbookFailure("ブックの部品が大きすぎます: " + part + "（要素と属性が多すぎます）");
+    return std::nullopt;
+}
+
 Outcome WorkbookParts::parse(const ZipArchive &zip, const std::string &part, pugi::xml_document &doc, bool optional)
 {
     std::string text;
@@ -110,9 +118,8 @@ Outcome WorkbookParts::parse(const ZipArchive &zip, const std::string &part, pug
         return optional ? Outcome() : malformed(part + " がありません");
     if (error != ZipArchive::ReadError::None)
         return partFailure(error, part, kMaxTreePartBytes);
-    treeBytes_ += treeCost(text);
-    if (treeBytes_ > kMaxTreesBytes)
-        return workbookFailure("ブックの部品が大きすぎます: " + part + "（要素と属性が多すぎます）");
+    if (Outcome f = chargeTree(part, text))
+        return f;
     if (!doc.load_buffer(text.data(), text.size(), kParse, pugi::encoding_utf8)) {
         doc.reset();
         return optional ? Outcome() : malformed(part + " が読めません");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ZipArchive;
@@ -52,6 +53,10 @@ public:
     std::string stylesPart() const;
     // The workbook counts its dates from 1904 rather than 1900.
     bool date1904() const;
+
+    // Counts a part about to be parsed elsewhere (the stylesheet) against the
+    // memory all the workbook's trees may take; a failure once it is spent.
+    Outcome chargeTree(const std::string &part, std::string_view text);
 
 private:
     // Parses the part into `doc`; an optional part may be missing or unreadable (an empty doc).

@@ -85,18 +85,22 @@ Outcome editWorkbook(const std::string &path, const SheetSelector &selector, con
     }
     // Dates need a style that shows them as dates; without a stylesheet they stay text.
     DateStyles dates;
+    bool datesStyled = false;
     const std::string stylesPart = parts.stylesPart();
     if (!stylesPart.empty()) {
         std::string styles;
         const ZipArchive::ReadError e = zip.read(stylesPart, kMaxTreePartBytes, styles);
-        if (e == ZipArchive::ReadError::None)
-            dates.load(styles);
-        else if (e != ZipArchive::ReadError::Missing)
+        if (e == ZipArchive::ReadError::None) {
+            if (Outcome f = parts.chargeTree(stylesPart, styles))
+                return f;
+            datesStyled = dates.load(styles);
+        } else if (e != ZipArchive::ReadError::Missing) {
             return partFailure(e, stylesPart, kMaxTreePartBytes);
+        }
     }
     dates.date1904 = parts.date1904();
     SheetBlock withDates = block;
-    withDates.dates = dates.loaded() ? &dates : nullptr;
+    withDates.dates = datesStyled ? &dates : nullptr;
     SheetRewrite rewrite;
     if (Outcome f = rewriteSheet(source, withDates, rewrite)) {
         f->message += "（シート「" + sheet.name + "」）";

@@ -46,5 +46,5 @@ private:
     std::list<std::string> buffers_;  // parts given to libzip stay alive until commit
 };
 
-// The user's message for a part that read() refused, other than a missing one.
+// The user's message for a part that read() refused.
 Failure partFailure(ZipArchive::ReadError error, const std::string &part, std::uint64_t maxBytes);
