@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "export/converter_command.h"
+#include "export/converter_dialog_model.h"
 #include "export/run_and_wait.h"
 #include "export/run_seams.h"
 
@@ -24,13 +25,5 @@ QString runStoredConversion(const Settings &settings, const QString &csvFile)
     const ConverterCommand command = converterCommand(withConverter, csvFile);
     NoEvents events;
     const ProcessOutcome outcome = RunAndWait(command.program, command.arguments, events);
-    if (outcome.succeeded())
-        return {};
-    const QString said = outcome.errorOutput.trimmed();
-    if (!said.isEmpty())
-        return said;
-    if (!outcome.started)
-        return QStringLiteral("変換プログラムを起動できませんでした: ") + command.program;
-    return outcome.crashed ? QStringLiteral("変換プログラムが異常終了しました")
-                           : QStringLiteral("変換プログラムが終了コード %1 で終わりました").arg(outcome.exitCode);
+    return outcome.succeeded() ? QString() : converterFailure(outcome, command.program);
 }

@@ -271,18 +271,4 @@ void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out)
     out.resize(writeUtf8AsCp932(utf8, out.data() + start) - out.constData());
 }
 
-QByteArray cutCp932(const QByteArray &bytes, int maxBytes)
-{
-    if (bytes.size() <= maxBytes)
-        return bytes;
-    int end = 0;
-    while (end < maxBytes) {
-        const int width = isCp932LeadByte(static_cast<unsigned char>(bytes[end])) ? 2 : 1;
-        if (end + width > maxBytes)
-            break;
-        end += width;
-    }
-    return bytes.left(end);
-}
-
 } // namespace codec

@@ -39,7 +39,4 @@ constexpr bool isCp932LeadByte(unsigned char byte)
 char *writeUtf8AsCp932(QByteArrayView utf8, char *w);
 void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out);
 
-// The longest prefix of at most maxBytes that does not split a double-byte character.
-QByteArray cutCp932(const QByteArray &bytes, int maxBytes);
-
 } // namespace codec

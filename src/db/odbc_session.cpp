@@ -41,7 +41,7 @@ short OdbcSession::driverConnect(void *connection, const QByteArray &in, QByteAr
     QByteArray buffer(kCompletedBufferSize, '\0');
     SQLSMALLINT length = 0;
     if (timeoutSeconds > 0)
-        SQLSetConnectAttr(connHandle.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
+        SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
     DriverWaitScope waiting(driverWait, nullptr);
     // Never a window handle: unixODBC takes it for its own prompt plugin and crashes.
     SQLRETURN rc = SQLDriverConnect(connection, nullptr,

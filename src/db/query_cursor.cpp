@@ -56,6 +56,9 @@ short QueryCursor::columnName(unsigned short column, QString &name)
 
 short QueryCursor::fetch()
 {
+    // A row already in the block neither waits on the server nor runs driver code.
+    if (m_block && m_block->hasBufferedRow())
+        return m_block->fetch();
     struct Call {
         QueryCursor *cursor;
         SQLHSTMT statement;

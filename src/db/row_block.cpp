@@ -171,7 +171,7 @@ short RowBlock::rowCode(SQLULEN row) const
 
 short RowBlock::fetch()
 {
-    if (m_row + 1 < m_inBlock) {
+    if (hasBufferedRow()) {
         ++m_row;
         return rowCode(m_row);
     }

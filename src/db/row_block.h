@@ -46,6 +46,8 @@ public:
     // SQL_SUCCESS_WITH_INFO (a row with a warning), SQL_NO_DATA, or the
     // failing call's code once the rows before the failure are handed out.
     short fetch();
+    // The next fetch() hands out a row of the current block without calling the driver.
+    bool hasBufferedRow() const { return m_row + 1 < m_inBlock; }
 
     // A column of the current row, whole, as ColumnReader reads it.
     ColumnReader::Value read(unsigned short column);

@@ -18,8 +18,9 @@ T clamped(qint64 value)
     return static_cast<T>(std::clamp<qint64>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
-// The converter's own word on what went wrong: its last line on stderr.
-QString failureDetail(const ProcessOutcome &outcome, const QString &program)
+} // namespace
+
+QString converterFailure(const ProcessOutcome &outcome, const QString &program)
 {
     if (!outcome.started)
         return kNotStarted.arg(program);
@@ -30,8 +31,6 @@ QString failureDetail(const ProcessOutcome &outcome, const QString &program)
     }
     return outcome.crashed ? kCrashed : kExitCode.arg(outcome.exitCode);
 }
-
-} // namespace
 
 ConverterDialogModel::ConverterDialogModel(AppState &app, ConversionView &view, const QString &csvFile)
     : m_app(app), m_view(view)
@@ -168,7 +167,7 @@ void ConverterDialogModel::convert()
     const ProcessOutcome outcome = RunAndWait(command.program, command.arguments, m_view);
     m_running = false;
     const bool succeeded = outcome.succeeded();
-    m_lblMsg = succeeded ? kFinished : kFailed + failureDetail(outcome, command.program);
+    m_lblMsg = succeeded ? kFinished : kFailed + converterFailure(outcome, command.program);
     m_view.conversionEnded();
     // After a failure the dialog stays open so the reason can be read and the
     // input corrected; nothing is offered for opening.

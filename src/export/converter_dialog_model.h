@@ -6,6 +6,7 @@
 #include <QString>
 
 struct AppState;
+struct ProcessOutcome;
 
 // The window's side of a conversion: the starting text has to be on screen
 // before the converter runs, and the pointer shows the wait meanwhile.
@@ -108,3 +109,7 @@ inline const QString kNotStarted = QStringLiteral("変換プログラムを起�
 inline const QString kCrashed = QStringLiteral("変換プログラムが異常終了しました");
 inline const QString kExitCode = QStringLiteral("変換プログラムが終了コード%1で終了しました");
 } // namespace converter_texts
+
+// The converter's own word on why it failed (its last line on stderr), or one
+// of the texts above when it said nothing.
+QString converterFailure(const ProcessOutcome &outcome, const QString &program);

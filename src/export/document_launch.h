@@ -36,9 +36,10 @@ QList<Command> csvOpeners(const QString &command, const QString &filePath);
 // Starts the commands one after the other until one has the file: one that
 // cannot start, or that ends with a non-zero status (the document starter
 // does when no program is set up for the file), hands on to the next; one
-// that ends with status 0 or keeps running has opened it. `finished` hears
-// which it was. Returns at once: the outcome comes through the event loop,
-// and a program still running is left running when this program ends.
+// that ends with status 0 has opened it. A program that stays open (an
+// editor started directly) is heard of only when it ends. `finished` hears
+// whether one opened it. Returns at once: the outcome comes through the event
+// loop, and a program still running is left running when this program ends.
 void openWithFirst(const QList<Command> &commands, std::function<void(bool opened)> finished);
 
 } // namespace document_launch

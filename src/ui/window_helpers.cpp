@@ -143,9 +143,7 @@ private:
     {
         QString digits;
         for (const QChar c : text) {
-            int code = c.unicode();
-            DigitKeyFilter(code);
-            if (code >= '0' && code <= '9')
+            if (c >= u'0' && c <= u'9')
                 digits += c;
         }
         digits.truncate(std::max<qsizetype>(0, room()));

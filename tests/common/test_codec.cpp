@@ -128,25 +128,6 @@ private Q_SLOTS:
         const QString text = QStringLiteral("売上\U0001F600");
         QCOMPARE(codec::fromOdbc(codec::toOdbc(text)), text);
     }
-
-    void cutKeepsDoubleByteCharactersWhole_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("max");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("fits") << QByteArray("abc") << 5 << QByteArray("abc");
-        QTest::newRow("ascii cut") << QByteArray("abcdef") << 4 << QByteArray("abcd");
-        QTest::newRow("between characters") << codec::toCp932(u"aあい") << 3 << codec::toCp932(u"aあ");
-        QTest::newRow("inside a character") << codec::toCp932(u"aあい") << 4 << codec::toCp932(u"aあ");
-        QTest::newRow("kana is one byte") << codec::toCp932(u"ｱｲｳ") << 2 << codec::toCp932(u"ｱｲ");
-    }
-    void cutKeepsDoubleByteCharactersWhole()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(int, max);
-        QFETCH(QByteArray, expected);
-        QCOMPARE(codec::cutCp932(bytes, max), expected);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestCodec)
