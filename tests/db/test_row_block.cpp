@@ -45,6 +45,7 @@ private Q_SLOTS:
         QTest::addColumn<qint32>("rowsWanted");
         QTest::addColumn<qulonglong>("rows");
         QTest::addColumn<qlonglong>("bound");
+        QTest::addColumn<int>("count"); // every row of the table, across blocks
         const QList<Backend> backends = testBackends();
         if (backends.isEmpty())
             QSKIP(qPrintable(noBackendsMessage()));
@@ -53,9 +54,9 @@ private Q_SLOTS:
             const bool pg = b.name == QLatin1String("postgresql");
             const QString longText = QStringLiteral("SELECT 番号,%1Long Text%1,番号 AS n2 FROM %1長い 値%1")
                                          .arg(b.name == QLatin1String("mariadb") ? QStringLiteral("`") : QStringLiteral("\""));
-            QTest::addRow("%s", qPrintable(b.name)) << b << sales << 0 << (pg ? 100ull : 1ull) << 5ll;
-            QTest::addRow("%s row limit", qPrintable(b.name)) << b << sales << 7 << (pg ? 7ull : 1ull) << 5ll;
-            QTest::addRow("%s long column", qPrintable(b.name)) << b << longText << 0 << (pg ? 100ull : 1ull) << 1ll;
+            QTest::addRow("%s", qPrintable(b.name)) << b << sales << 0 << (pg ? 100ull : 1ull) << 5ll << 8;
+            QTest::addRow("%s row limit", qPrintable(b.name)) << b << sales << 7 << (pg ? 7ull : 1ull) << 5ll << 8;
+            QTest::addRow("%s long column", qPrintable(b.name)) << b << longText << 0 << (pg ? 100ull : 1ull) << 1ll << 3;
         }
     }
     void blocksFollowTheDriver()
@@ -65,6 +66,7 @@ private Q_SLOTS:
         QFETCH(qint32, rowsWanted);
         QFETCH(qulonglong, rows);
         QFETCH(qlonglong, bound);
+        QFETCH(int, count);
         ConnectedApp db(backend);
         QVERIFY(db.app.odbc.allocStatement());
         QueryCursor cursor(db.app.odbc);
@@ -78,7 +80,7 @@ private Q_SLOTS:
             ++fetched;
             QCOMPARE(block.read(1).rc, short(SQL_SUCCESS));
         }
-        QVERIFY(fetched >= 3);
+        QCOMPARE(fetched, count);
         block.release();
         db.app.odbc.closeCursor();
     }

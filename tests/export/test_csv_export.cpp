@@ -559,12 +559,7 @@ private Q_SLOTS:
         for (const bool blocks : {false, true}) {
             Run run(*backend);
             ConnectedApp other(*backend);
-            QueryCursor pid(run.db.app.odbc);
-            QVERIFY(run.db.app.odbc.allocStatement());
-            QCOMPARE(pid.execute(QStringLiteral("SELECT pg_backend_pid()")), short(QueryCursor::Success));
-            QCOMPARE(pid.fetch(), short(QueryCursor::Success));
-            const QString backendPid = pid.read(1).toByteArray();
-            run.db.app.odbc.closeCursor();
+            const QString backendPid = run.db.value(QStringLiteral("SELECT pg_backend_pid()"));
 
             run.request.statement = QStringLiteral("SELECT n, 'row ' || n AS t FROM generate_series(1, 50000) AS n");
             run.request.items = {{QStringLiteral("n"), 4, false}, {QStringLiteral("t"), 12, false}};

@@ -189,12 +189,15 @@ private Q_SLOTS:
         QApplication::sendEvent(box, &menu);
         QVERIFY(pasteOffered);
         QCOMPARE(box->text(), pasted);
+        // The box is full now: the key's paste shows only over a selection.
+        box->selectAll();
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(box->text(), pasted);
+        const QString keyPasted = u"345678"_s.left(pasted.size());
+        QCOMPARE(box->text(), keyPasted);
         const QString inModel = name == u"txtMax"_s   ? dialog.model().txtMax()
                               : name == u"txtCol"_s ? dialog.model().txtCol()
                                                     : dialog.model().txtRow();
-        QCOMPARE(inModel, pasted);
+        QCOMPARE(inModel, keyPasted);
     }
 
     void typingAMaximumEnablesClear()
