@@ -6,7 +6,6 @@
 
 #include <QFile>
 
-
 #include <array>
 #include <limits>
 #include <optional>
@@ -397,7 +396,9 @@ QString conditionFileReadMessage(qint16 result)
     case -2:
         return QStringLiteral("Torvel for ODBC用ファイルではありません");
     case -3:
-        return QStringLiteral("条件ファイルが大きすぎます（ファイルは 16 MiB、1 行は 1 MiB まで）");
+        return QStringLiteral("条件ファイルが大きすぎます（ファイルは %1 MiB、1 行は %2 MiB まで）")
+            .arg(kMaxConditionFileBytes >> 20)
+            .arg(kMaxConditionLineBytes >> 20);
     default:
         return QStringLiteral("条件ファイル読み込みに失敗しました");
     }

@@ -6,8 +6,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 // Condition files (*.tvd): one design with the settings that belong to it, as
 // lines from "[TORVEL FOR ODBC START]" to "[TORVEL FOR ODBC END]"; CP932, or
 // UTF-8 behind a byte-order mark when a text does not fit CP932.
@@ -33,7 +31,6 @@ QString conditionFileReadMessage(qint16 result);
 // after 0 every section met in the file has been applied and the rest kept
 // as it was, and `complete` (when given) tells whether the end marker was met.
 qint16 ReadConditionFile(const QString &path, QueryDesign &design, Settings &settings, bool *complete = nullptr);
-
 
 // The whole file as WriteConditionFile writes it.
 QByteArray conditionFileBytes(const QueryDesign &design, const Settings &settings);

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "designer/designer_model.h"
+#include "designer/run_design.h"
 
 namespace {
 
@@ -30,18 +31,22 @@ int indexOfText(const EntryList &entries, const QString &text)
 
 } // namespace
 
-QString unsavableValueBox(const DesignerModel &d)
+QString refuseUnsavable(DesignerModel &d)
 {
     const auto broken = [](const QString &value) { return value.contains(u'\n') || value.contains(u'\r'); };
     for (int r = 0; r < DesignerModel::kConditionRows; ++r) {
         const ConditionRowState &row = d.conditions[r];
         if (!row.cmbSitem.hasColumn())
             continue;
-        if (broken(row.txtKey1))
-            return QStringLiteral("txtKey1") + QString::number(r);
-        if (broken(row.txtKey2))
-            return QStringLiteral("txtKey2") + QString::number(r);
+        for (const auto &[value, box] : {std::pair{row.txtKey1, "txtKey1"}, std::pair{row.txtKey2, "txtKey2"}}) {
+            if (broken(value)) {
+                d.lblMsg = kLineBreakInValue;
+                return QString::fromLatin1(box) + QString::number(r);
+            }
+        }
     }
+    if (d.lblMsg == kLineBreakInValue)
+        d.lblMsg.clear();
     return {};
 }
 
@@ -53,29 +58,19 @@ void Ptn_Save(DesignerModel &d)
     design.selectedItems.clear();
     for (const ListEntry &entry : std::as_const(d.lstSelected))
         design.selectedItems << entry.text;
+    const StatementDesign captured = statementDesignOf(d);
     design.sortKeys.clear();
-    for (const SortRowState &row : d.sorts) {
-        if (row.cmbKitem.hasColumn())
-            design.sortKeys.append({row.cmbKitem.currentText(), qint16(row.cmbKptn.currentIndex)});
-    }
-    // The file keeps the used rows only, closing the gaps; the statement joins
-    // a used row to the one before it with the connector of the row just
-    // above it, used or not. Each stored row therefore carries the connector
-    // that the statement puts before the next stored row, so that the file
-    // means the same statement when it is read back.
+    for (const DesignedSortKey &key : captured.sortKeys)
+        design.sortKeys.append({key.columnName, key.orderIndex});
+    // The file keeps the used rows only, closing the gaps. Each stored row
+    // carries the connector that the statement puts before the next stored
+    // row (the last one its own), so that the file means the same statement
+    // when it is read back.
     design.conditions.clear();
-    for (int r = 0; r < DesignerModel::kConditionRows; ++r) {
-        const ConditionRowState &row = d.conditions[r];
-        if (!row.cmbSitem.hasColumn())
-            continue;
-        bool joinAnd = row.optAnd;
-        for (int next = r + 1; next < DesignerModel::kConditionRows; ++next) {
-            if (d.conditions[next].cmbSitem.hasColumn()) {
-                joinAnd = d.conditions[next - 1].optAnd;
-                break;
-            }
-        }
-        design.conditions.append({row.cmbSitem.currentText(), qint16(row.cmbPtn.currentIndex), row.txtKey1, row.txtKey2, !joinAnd});
+    for (qsizetype k = 0; k < captured.conditions.size(); ++k) {
+        const DesignedCondition &c = captured.conditions[k];
+        const bool joinAnd = k + 1 < captured.conditions.size() ? captured.conditions[k + 1].joinAnd : d.conditions[c.row].optAnd;
+        design.conditions.append({c.columnName, c.operatorIndex, c.value1, c.value2, !joinAnd});
     }
     app.settings.showStatement = d.chkSql;
     app.settings.writeHeader = d.chkHeader;

@@ -92,15 +92,12 @@ void FrmExcel::runCreateCsv(int button)
 
 void FrmExcel::onSave()
 {
-    const QString unsavable = unsavableValueBox(m_model);
+    const QString unsavable = refuseUnsavable(m_model);
     if (!unsavable.isEmpty()) {
-        m_model.lblMsg = kLineBreakInValue;
         render();
         focusControl(unsavable);
         return;
     }
-    if (m_model.lblMsg == kLineBreakInValue)
-        m_model.lblMsg.clear();
     Ptn_Save(m_model);
     m_app.conditionFileMode = 2;
     if (m_windows.conditionFileWindow)
