@@ -15,7 +15,7 @@ packages=(
   odbc-postgresql postgresql
   odbc-mariadb mariadb-server mariadb-client
   libxlsxwriter-dev libzip-dev libpugixml-dev
-  python3-openpyxl
+  python3-openpyxl libreoffice-calc-nogui gnumeric
   fonts-noto-cjk xvfb xauth xdg-utils dbus-daemon
   openbox x11-utils
   locales time

@@ -21,6 +21,11 @@ SHEET = "xl/worksheets/sheet1.xml"
 OTHER_SHEET = "xl/worksheets/sheet2.xml"
 WORKBOOK = "xl/workbook.xml"
 STYLES = "xl/styles.xml"
+THEME = "xl/theme/theme1.xml"
+TABLE = "xl/tables/table1.xml"
+SHEET_RELS = "xl/worksheets/_rels/sheet1.xml.rels"
+TYPES = "[Content_Types].xml"
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 GIB = 1 << 30
 
 
@@ -102,9 +107,9 @@ def main():
     crowd = "".join("<a/>" + rng.choice("bcdefghijklmnopqrstuvwxyz") for _ in range(700000)).encode()
 
     def case(name, change):
-        entries = [Entry(n, d) for n, d in parts]
-        change({e.name: e for e in entries})
-        write_zip(os.path.join(outdir, name + ".xlsx"), entries)
+        entries = {n: Entry(n, d) for n, d in parts}
+        change(entries)
+        write_zip(os.path.join(outdir, name + ".xlsx"), list(entries.values()))
 
     def declare(part, size):
         def change(e):
@@ -122,6 +127,52 @@ def main():
             e[part].set_data(data)
         return change
 
+    def with_table(table_xml, packed=None):
+        """A table on the first sheet, with the given XML (or deflated bytes)."""
+        def change(e):
+            rel = ('<Relationship Id="rIdT1" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                   'relationships/table" Target="../tables/table1.xml"/>')
+            if SHEET_RELS in e:
+                old = zlib.decompress(e[SHEET_RELS].packed, -15)
+                e[SHEET_RELS].set_data(old.replace(b"</Relationships>", rel.encode() + b"</Relationships>"))
+            else:
+                e[SHEET_RELS] = Entry(SHEET_RELS, ('<Relationships xmlns="http://schemas.openxmlformats.org/package/'
+                                                    '2006/relationships">' + rel + "</Relationships>").encode())
+            types = zlib.decompress(e[TYPES].packed, -15)
+            e[TYPES].set_data(types.replace(b"</Types>", b'<Override PartName="/xl/tables/table1.xml" ContentType='
+                                            b'"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/>'
+                                            b"</Types>"))
+            e[SHEET].set_data(sheet_xml.replace(b"</worksheet>", b'<tableParts count="1"><tablePart xmlns:r="http://'
+                                                b'schemas.openxmlformats.org/officeDocument/2006/relationships" '
+                                                b'r:id="rIdT1"/></tableParts></worksheet>'))
+            e[TABLE] = Entry(TABLE, table_xml)
+            if packed:
+                e[TABLE].set_packed(*packed)
+        return change
+
+    def table(ref, columns=3):
+        cols = "".join('<tableColumn id="%d" name="c%d"/>' % (i + 1, i + 1) for i in range(columns))
+        return ('<table xmlns="%s" id="1" name="T" displayName="T" ref="%s"><autoFilter ref="%s"/>'
+                '<tableColumns count="%d">%s</tableColumns></table>' % (MAIN, ref, ref, columns, cols)).encode()
+
+    def styles_with(formats, xf_format):
+        """The stylesheet with these (id, code) number formats, its first cell style on format `xf_format`."""
+        styles = dict(parts)[STYLES].decode()
+        numfmts = "".join('<numFmt numFmtId="%s" formatCode="%s"/>' % f for f in formats)
+        styles = re.sub(r"<numFmts.*?</numFmts>", "", styles, flags=re.S)
+        head = re.search(r"<styleSheet[^>]*>", styles).end()
+        styles = styles[:head] + "<numFmts>" + numfmts + "</numFmts>" + styles[head:]
+        xf = styles.index("<xf ", styles.index("<cellXfs"))
+        end = styles.index(">", xf)
+        first = re.sub(r'numFmtId="[^"]*"', 'numFmtId="%s"' % xf_format, styles[xf:end])
+        return (styles[:xf] + first + styles[end:]).encode()
+
+    def names(texts):
+        book = dict(parts)[WORKBOOK].decode()
+        book = re.sub(r"<definedNames>.*?</definedNames>", "", book, flags=re.S)
+        defined = "".join('<definedName name="n%d">%s</definedName>' % (i, t) for i, t in enumerate(texts))
+        return book.replace("</sheets>", "</sheets><definedNames>" + defined + "</definedNames>").encode()
+
     case("claims-1tib", declare(SHEET, 1 << 40))
     case("claims-4gib", declare(SHEET, 4 * GIB))
     case("bomb-sheet", explode(SHEET))
@@ -129,6 +180,20 @@ def main():
     case("small-bomb-small-claim", explode(SHEET, 4096, small_bomb))
     case("bomb-workbook", explode(WORKBOOK))
     case("bomb-other-sheet", explode(OTHER_SHEET))
+    case("bomb-theme", explode(THEME))
+    case("bomb-table", with_table(b"", big_bomb))
+    case("crowded-table", with_table(table("B1:D12").replace(b"</table>", crowd + b"</table>")))
+    # What the reading of tables, number formats and names meets, saying
+    # what no program would write: left as it is, and the block written.
+    case("table-lying-ref", with_table(table("B0:ZZZZ99999999")))
+    case("table-whole-sheet", with_table(table("A1:XFD1048576", 16384)))
+    case("table-not-a-table", with_table(('<worksheet xmlns="%s" ref="B1:D12"/>' % MAIN).encode()))
+    case("odd-number-formats", replace(STYLES, styles_with(
+        [(164, "&quot;unclosed"), (165, "[Red"), (166, "\\"), (167, "yyyy[&quot;"), (99999999999, "@"),
+         (-1, "General"), (168, "[" * 100000)], "99999999999")))
+    case("odd-defined-names", replace(WORKBOOK, names(
+        ["'unclosed!$B$2:$D$3", "売上!$B$2:$D", "'売上'!$B$2:$D$3,$F$1", "売上!#REF!", "'売上'!$B$2:$XFE$3",
+         "'売上'''!$B$2:$D$3", "OFFSET(売上!$B$2,0,0)", "'売上'!$B$0:$D$3", "'" * 5000 + "!A1"])))
     case("crowded-workbook", replace(WORKBOOK, dict(parts)[WORKBOOK].replace(b"</workbook>", crowd + b"</workbook>")))
     case("unclosed-sheetdata", replace(SHEET, sheet_xml[:end] + sheet_xml[end + len(b"</sheetData>"):]))
     case("cut-after-sheetdata", replace(SHEET, sheet_xml[:end + len(b"</sheetData>")]))

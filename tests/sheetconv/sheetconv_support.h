@@ -65,7 +65,7 @@ inline QJsonObject runPython(const char *script, const QStringList &args)
 // A report template: styles, number formats, a column format, formulas (a
 // plain one, a shared one whose text sits in the block, an array formula),
 // a merged title, a defined name, values around the block, a second sheet
-// with a chart, a chart sheet, and a calculation chain. Sheets "売上"
+// with a chart, a chart sheet, a calculation chain and cached results. Sheets "売上"
 // (block area B3:D12), "Other", "グラフ".
 inline const char *const kMakeTemplate = R"PY(
 import re, sys, zipfile
@@ -126,7 +126,10 @@ for r in range(3, 13):
     f = '<f t="shared" ref="D3:D12" si="0">%s</f>' % shared if r == 3 else '<f t="shared" si="0"/>'
     sheet = sheet.replace("<f>B%d*C%d</f>" % (r, r), f)
 sheet = sheet.replace("<f>A3*2</f>", '<f t="array" ref="H3:H4">A3:A4*2</f>')
-parts["xl/worksheets/sheet1.xml"] = sheet.encode()
+# Results cached as a program that computed them stores them.
+parts["xl/worksheets/sheet1.xml"] = re.sub(r"(</f>|<f [^>]*/>)<v></v>", r"\1<v>999</v>", sheet).encode()
+other = parts["xl/worksheets/sheet2.xml"].decode()
+parts["xl/worksheets/sheet2.xml"] = re.sub(r"(</f>|<f [^>]*/>)<v></v>", r"\1<v>999</v>", other).encode()
 cells = ["D%d" % r for r in range(3, 13)] + ["C4", "G2", "H3", "D14"]
 parts["xl/calcChain.xml"] = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
     '<calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
@@ -217,6 +220,7 @@ for n, t in trees.items():
         if full not in names:
             problems.append("relationship to a missing part: %s -> %s" % (n, full))
 formula_cells = set()
+cached = []  # formula cells that still carry a result
 for n, t in trees.items():
     if not n.startswith("xl/worksheets/sheet"):
         continue
@@ -226,6 +230,8 @@ for n, t in trees.items():
         if f is None:
             continue
         formula_cells.add(c.get("r"))
+        if c.find(M + "v") is not None:
+            cached.append(n + "!" + c.get("r"))
         if f.get("t") == "shared":
             (masters if f.get("ref") else users).add(f.get("si"))
     for si in users - masters:
@@ -247,6 +253,7 @@ wb = openpyxl.load_workbook(path)
 out = {"sheetnames": wb.sheetnames, "active": wb.active.title, "problems": problems,
        "parts": sorted(names), "fullCalcOnLoad": calc is not None and calc.get("fullCalcOnLoad") in ("1", "true"),
        "names": {d.name: d.attr_text for d in wb.defined_names.definedName},
+       "cachedFormulaValues": sorted(cached),
        "sheets": {}}
 for ws in wb.worksheets:
     cells = {}
@@ -255,7 +262,9 @@ for ws in wb.worksheets:
             if c.value is not None or c.has_style:
                 cells[c.coordinate] = {"v": value(c.value), "t": c.data_type, "s": style(c)}
     out["sheets"][ws.title] = {"cells": cells, "merged": sorted(str(r) for r in ws.merged_cells.ranges),
-                               "charts": len(ws._charts)}
+                               "charts": len(ws._charts), "autoFilter": ws.auto_filter.ref,
+                               "tables": {t.name: [t.ref, t.autoFilter.ref if t.autoFilter else None]
+                                          for t in ws.tables.values()}}
 for cs in wb.chartsheets:
     out["sheets"][cs.title] = {"charts": len(cs._charts)}
 print(json.dumps(out, ensure_ascii=False))

@@ -129,6 +129,7 @@ private Q_SLOTS:
         QVERIFY2(!m_before.contains(QStringLiteral("error")), qPrintable(m_before[QStringLiteral("error")].toString()));
         QCOMPARE(m_before[QStringLiteral("problems")].toArray(), QJsonArray());
         QVERIFY(!m_before[QStringLiteral("fullCalcOnLoad")].toBool());
+        QVERIFY(!m_before[QStringLiteral("cachedFormulaValues")].toArray().isEmpty());
     }
 
     void writesTheBlockAndNothingElse_data()
@@ -359,23 +360,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");
-        QTest::addColumn<bool>("chainKept");
-        QTest::newRow("over a shared formula's first cell") << 3 << 2 << false;
-        QTest::newRow("over a plain formula") << 4 << 3 << false;
-        QTest::newRow("no formula overwritten") << 30 << 10 << true;
+        QTest::newRow("over a shared formula's first cell") << 3 << 2;
+        QTest::newRow("over a plain formula") << 4 << 3;
+        QTest::newRow("no formula overwritten") << 30 << 10;
     }
     void formulasInTheBlock()
     {
         QFETCH(int, row);
         QFETCH(int, column);
-        QFETCH(bool, chainKept);
         const QString book = copyOfTemplate();
         const Run run = runSheetconv(QStringList{csvWith(sampleRecords(2)), book} + options(QStringLiteral("売上"), row, column));
         QCOMPARE(run.exitCode, 0);
         const QJsonObject after = dumpWorkbook(book);
         QCOMPARE(after[QStringLiteral("problems")].toArray(), QJsonArray());
         QVERIFY(after[QStringLiteral("fullCalcOnLoad")].toBool());
-        QCOMPARE(after[QStringLiteral("parts")].toArray().contains(QStringLiteral("xl/calcChain.xml")), chainKept);
+        // Every formula of the workbook is computed on opening: none keeps its cached result, nor the chain.
+        QVERIFY(!after[QStringLiteral("parts")].toArray().contains(QStringLiteral("xl/calcChain.xml")));
+        QCOMPARE(after[QStringLiteral("cachedFormulaValues")].toArray(), QJsonArray());
         // The cells that shared the overwritten formula carry it themselves now.
         for (int r = row + 2; r <= 12; ++r) {
             QCOMPARE(cellOf(after, QStringLiteral("売上"), QStringLiteral("D%1").arg(r))[QStringLiteral("v")],

@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace sheetconv_test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -233,9 +235,31 @@ print(json.dumps({o.get("PartName"): o.get("ContentType") for o in t if o.tag.en
             << xlsx << QStringLiteral("template") << csv
             << QStringList{QStringLiteral("-Sheet:売上"), QStringLiteral("-Row:4"), QStringLiteral("-Col:8")} << 3
             << QStringLiteral("配列数式の範囲の一部には書き込めません: H3:H4");
-        QTest::newRow("sheet name Excel refuses") << xlsx << QStringLiteral("template") << csv
-                                                  << QStringList{QStringLiteral("-Sheet:a/b")} + at << 3
-                                                  << QStringLiteral("シート名に使えない文字");
+        // Characters no sheet name may hold are refused before the workbook is read, existing or not.
+        const struct {
+            const char *name;
+            QString sheet;
+            QString message;
+        } badNames[] = {
+            {"slash", QStringLiteral("a/b"), QStringLiteral("シート名に使えない文字（: \\ / ? * [ ]）が含まれています: a/b")},
+            {"brackets", QStringLiteral("集計[1]"), QStringLiteral("シート名に使えない文字（: \\ / ? * [ ]）")},
+            {"colon", QStringLiteral("a:b"), QStringLiteral("シート名に使えない文字（: \\ / ? * [ ]）")},
+            {"bell", QStringLiteral("a\u0007b"), QStringLiteral("シート名に使えない文字（U+0007）が含まれています")},
+            {"tab", QStringLiteral("a\tb"), QStringLiteral("シート名に使えない文字（U+0009）")},
+            {"escape", QStringLiteral("\u001B[31m"), QStringLiteral("シート名に使えない文字（U+001B）")},
+            {"delete", QStringLiteral("a\u007F"), QStringLiteral("シート名に使えない文字（U+007F）")},
+            {"C1 control", QStringLiteral("a\u0085"), QStringLiteral("シート名に使えない文字（U+0085）")},
+            {"noncharacter", QStringLiteral("a\uFFFE"), QStringLiteral("シート名に使えない文字（U+FFFE）")},
+        };
+        for (const auto &b : badNames) {
+            QTest::addRow("sheet name with %s", b.name) << xlsx << QStringLiteral("template") << csv
+                                                         << QStringList{u"-Sheet:"_s + b.sheet} + at << 2 << b.message;
+            QTest::addRow("sheet name with %s, new workbook", b.name) << xlsx << QStringLiteral("none") << csv
+                                                                       << QStringList{u"-Sheet:"_s + b.sheet} + at << 2 << b.message;
+        }
+        QTest::newRow("sheet name too long") << xlsx << QStringLiteral("template") << csv
+                                             << QStringList{u"-Sheet:"_s + QString(32, u'x')} + at << 3
+                                             << QStringLiteral("シート名は1文字以上31文字以下にしてください");
         QTest::newRow("rows past the sheet's end")
             << xlsx << QStringLiteral("template") << csv
             << QStringList{QStringLiteral("-Sheet:1"), QStringLiteral("-Row:1048576"), QStringLiteral("-Col:1")} << 1
@@ -291,6 +315,64 @@ print(json.dumps({o.get("PartName"): o.get("ContentType") for o in t if o.tag.en
         QVERIFY2(!run.err.contains(u'\n'), qPrintable(run.err));  // one line
         QCOMPARE(listing(dir), filesBefore);
         QCOMPARE(fileBytes(bookPath), before);
+    }
+
+    // A workbook that cannot be written names the system's reason, in the
+    // user's language as the C library words it (Japanese from a Japanese
+    // locale, made here with localedef), not one sentence for every cause.
+    void namesTheSystemsReason_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("where");  // the workbook's folder, in the case's folder
+        QTest::addColumn<int>("error");
+        for (const char *locale : {"C.UTF-8", "ja_JP.UTF-8"}) {
+            QTest::addRow("missing folder, %s", locale) << QString::fromLatin1(locale) << u"無い フォルダ"_s << ENOENT;
+            QTest::addRow("a file for a folder, %s", locale) << QString::fromLatin1(locale) << u"ファイル.txt"_s << ENOTDIR;
+        }
+    }
+    void namesTheSystemsReason()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, where);
+        QFETCH(int, error);
+        const QString dir = newFolder();
+        const QString locales = m_work.path(u"locales"_s);
+        if (!QFileInfo::exists(locales + u"/ja_JP.UTF-8"_s)) {
+            QVERIFY(QDir().mkpath(locales));
+            QProcess make;
+            make.start(u"localedef"_s, {u"-i"_s, u"ja_JP"_s, u"-f"_s, u"UTF-8"_s, locales + u"/ja_JP.UTF-8"_s});
+            QVERIFY(make.waitForFinished(120000));
+            QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LOCPATH"_s, locales);
+        env.insert(u"LC_ALL"_s, locale);
+        // The C library's own words for the error, in that locale.
+        QProcess words;
+        words.setProcessEnvironment(env);
+        words.start(kPython, {u"-c"_s, u"import locale, os, sys; locale.setlocale(locale.LC_ALL, ''); "
+                                       "sys.stdout.buffer.write(os.strerror(int(sys.argv[1])).encode())"_s,
+                              QString::number(error)});
+        QVERIFY(words.waitForFinished(60000));
+        const QString reason = QString::fromUtf8(words.readAllStandardOutput());
+        QVERIFY2(!reason.isEmpty(), words.readAllStandardError().constData());
+        if (locale.startsWith(u"ja"_s))
+            QVERIFY2(reason.contains(QChar(u'ま')), qPrintable(reason));  // truly Japanese, so the test can tell
+
+        const QString csv = dir + u"/データ.csv"_s;
+        QVERIFY(writeCsv(csv, {{{u"値"_s, true}}}));
+        QFile file(dir + u"/ファイル.txt"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString book = dir + u'/' + where + u"/ブック.xlsx"_s;
+        const QStringList filesBefore = listing(dir);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(SHEETCONV), {csv, book, u"-Sheet:1"_s, u"-Row:1"_s, u"-Col:1"_s});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 3);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()).trimmed(), u"ブックを作成できません: %1（%2）"_s.arg(book, reason));
+        QCOMPARE(listing(dir), filesBefore);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <csignal>
 
 using namespace sheetconv_test;
+using namespace Qt::StringLiterals;
 
 // Enough to read and rewrite a sheet within its bound, far too little to
 // inflate a bomb or to believe a false size.
@@ -67,6 +68,12 @@ private Q_SLOTS:
         QTest::newRow("sheet inflating 1000 times, claiming 4 KiB")
             << QStringLiteral("small-bomb-small-claim")
             << QStringLiteral("ブックの部品の圧縮率が異常です（200倍を超えます。圧縮爆弾の疑い）: xl/worksheets/sheet1.xml");
+        QTest::newRow("other sheet inflating to 1 GiB")
+            << QStringLiteral("bomb-other-sheet") << QStringLiteral("ブックの部品が大きすぎます: xl/worksheets/sheet2.xml（展開後192MBまで）");
+        QTest::newRow("table inflating to 1 GiB")
+            << QStringLiteral("bomb-table") << QStringLiteral("ブックの部品が大きすぎます: xl/tables/table1.xml（展開後16MBまで）");
+        QTest::newRow("table crowded with elements")
+            << QStringLiteral("crowded-table") << QStringLiteral("ブックの部品が大きすぎます: xl/tables/table1.xml（要素と属性が多すぎます）");
         QTest::newRow("workbook part inflating to 1 GiB")
             << QStringLiteral("bomb-workbook") << QStringLiteral("ブックの部品が大きすぎます: xl/workbook.xml（展開後16MBまで）");
         QTest::newRow("workbook part crowded with elements")
@@ -115,11 +122,50 @@ print(json.dumps({"cell": m.group(0) if m else ""}))
         QVERIFY2(cell.contains(QStringLiteral("t=\"inlineStr\"")) && cell.contains(QStringLiteral(">2024-01-31<")), qPrintable(cell));
     }
 
+    // Tables, number formats and names that say what no program would write
+    // are left as they are; the block is written all the same.
+    void leavesOddPartsAlone_data()
+    {
+        QTest::addColumn<QString>("workbook");
+        QTest::addColumn<QString>("part");  // must come out as it went in
+        QTest::newRow("table range past the sheet") << u"table-lying-ref"_s << u"xl/tables/table1.xml"_s;
+        QTest::newRow("table over the whole sheet") << u"table-whole-sheet"_s << u"xl/tables/table1.xml"_s;
+        QTest::newRow("table part that is no table") << u"table-not-a-table"_s << u"xl/tables/table1.xml"_s;
+        QTest::newRow("number formats that do not close") << u"odd-number-formats"_s << QString();
+        QTest::newRow("names that are no single range") << u"odd-defined-names"_s << u"xl/workbook.xml"_s;
+    }
+    void leavesOddPartsAlone()
+    {
+        QFETCH(QString, workbook);
+        QFETCH(QString, part);
+        Case c(newFolder());
+        QVERIFY(QFile::copy(m_cases + u'/' + workbook + u".xlsx"_s, c.book));
+        QVERIFY(writeCsv(c.csv, {{{u"2024-01-31"_s, false}, {u"7"_s, false}}, {{u"新"_s, true}}}));
+        const Run run = runSheetconv({c.csv, c.book, u"-Sheet:1"_s, u"-Row:2"_s, u"-Col:2"_s}, kAddressSpaceMiB);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        static const char kParts[] = R"PY(
+import json, re, sys, zipfile
+def part(path, name):
+    if not name:
+        return ""
+    text = zipfile.ZipFile(path).read(name).decode()
+    # The workbook part also gains fullCalcOnLoad: only its names count here.
+    return "".join(re.findall(r"<definedNames>.*?</definedNames>", text, re.S)) if name.endswith("workbook.xml") else text
+sheet = zipfile.ZipFile(sys.argv[2]).read("xl/worksheets/sheet1.xml").decode()
+print(json.dumps({"same": part(sys.argv[1], sys.argv[3]) == part(sys.argv[2], sys.argv[3]),
+                  "written": ">新<" in sheet and "<v>7</v>" in sheet}))
+)PY";
+        const QJsonObject result = runPython(kParts, {m_cases + u'/' + workbook + u".xlsx"_s, c.book, part});
+        QVERIFY2(result[u"same"_s].toBool(), qPrintable(result[u"error"_s].toString()));
+        QVERIFY(result[u"written"_s].toBool());
+    }
+
     // A part the run does not write is copied as stored, so a bomb there costs nothing.
     void copiesOtherPartsAsStored()
     {
         Case c(newFolder());
-        const QString original = m_cases + QStringLiteral("/bomb-other-sheet.xlsx");
+        const QString original = m_cases + QStringLiteral("/bomb-theme.xlsx");
         QVERIFY(QFile::copy(original, c.book));
         QVERIFY(writeCsv(c.csv, {{{QStringLiteral("新しい値"), true}}}));
         const Run run = runSheetconv({c.csv, c.book, QStringLiteral("-Sheet:1"), QStringLiteral("-Row:2"), QStringLiteral("-Col:2")},
@@ -136,7 +182,7 @@ def stored(path, name):
         f.seek(skip, 1)
         data = f.read(info.compress_size)
     return [info.CRC, info.file_size, info.compress_size, info.compress_type, hashlib.sha1(data).hexdigest()]
-part = "xl/worksheets/sheet2.xml"
+part = "xl/theme/theme1.xml"
 print(json.dumps({"same": stored(sys.argv[1], part) == stored(sys.argv[2], part),
                   "written": "新しい値" in zipfile.ZipFile(sys.argv[2]).read("xl/worksheets/sheet1.xml").decode()}))
 )PY", {original, c.book});

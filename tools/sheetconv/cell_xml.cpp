@@ -44,6 +44,9 @@ void CellXml::value(std::string &out, int k, const std::string &row, std::string
             kind = cell_value::Kind::Text;
         }
     }
+    // A cell formatted as text keeps what is written as text, as a typed value would.
+    if (kind == cell_value::Kind::Number && dates_ && dates_->textFormat(style))
+        kind = cell_value::Kind::Text;
     if (kind == cell_value::Kind::Blank) {
         if (!ownStyle.empty())
             blank(out, k, row, ownStyle);

@@ -8,6 +8,7 @@ class DateStyles;
 
 // The XML of the block's cells, in the sheet's own namespace prefix.
 // Numbers become <v>, dates too (with a style that shows them as dates),
+// except in a cell formatted as text, where both stay text;
 // text an inline string (no shared-string table to rewrite), a blank only a
 // styled empty cell.
 class CellXml {

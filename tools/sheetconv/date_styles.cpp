@@ -6,8 +6,6 @@
 
 namespace {
 
-// The built-in number format "@": the cell is meant to hold text.
-constexpr unsigned kTextFormat = 49;
 // Ids below this are Excel's built-in formats.
 constexpr unsigned kFirstCustomFormat = 164;
 
@@ -63,30 +61,50 @@ bool DateStyles::load(std::string_view stylesXml)
     m_prefix = colon ? std::string(root.name(), std::size_t(colon - root.name() + 1)) : std::string();
     m_cellXfs = child(root, "cellXfs");
     m_xfs = elements(m_cellXfs, "xf");
+    // A <numFmt> gives an id its code, a built-in id among them.
+    std::map<unsigned, number_format::Kind> codes;
+    for (pugi::xml_node f : elements(child(root, "numFmts"), "numFmt"))
+        codes[f.attribute("numFmtId").as_uint()] = number_format::classify(f.attribute("formatCode").value());
+    m_kinds.clear();
+    for (const pugi::xml_node xf : m_xfs) {
+        const unsigned id = xf.attribute("numFmtId").as_uint(0);
+        const auto code = codes.find(id);
+        // An id with neither a code nor a built-in meaning shows numbers as General does.
+        m_kinds.push_back(code != codes.end() ? code->second
+                          : id < kFirstCustomFormat ? number_format::builtIn(id)
+                                                    : number_format::Kind::General);
+    }
     return !m_xfs.empty();
+}
+
+std::size_t DateStyles::index(std::string_view base) const
+{
+    std::size_t index = 0;
+    for (const char c : base) {
+        if (c < '0' || c > '9' || index >= m_xfs.size())
+            return 0;
+        index = index * 10 + std::size_t(c - '0');
+    }
+    return index < m_xfs.size() ? index : 0;
+}
+
+bool DateStyles::textFormat(std::string_view base) const
+{
+    return !m_kinds.empty() && m_kinds[index(base)] == number_format::Kind::Text;
 }
 
 std::optional<std::string> DateStyles::styleFor(std::string_view base, bool withTime)
 {
-    const std::vector<pugi::xml_node> &xfs = m_xfs;
-    if (xfs.empty())
+    if (m_xfs.empty())
         return std::nullopt;
-    std::size_t index = 0;
-    for (const char c : base) {
-        if (c < '0' || c > '9' || index >= xfs.size()) {
-            index = xfs.size();
-            break;
-        }
-        index = index * 10 + std::size_t(c - '0');
+    const std::size_t index = this->index(base);
+    switch (m_kinds[index]) {
+    case number_format::Kind::Text: return std::nullopt;
+    case number_format::Kind::Date:
+    case number_format::Kind::Number: return std::to_string(index);
+    case number_format::Kind::General: break;
     }
-    if (index >= xfs.size())
-        index = 0;
-    const pugi::xml_node xf = xfs[index];
-    const unsigned format = xf.attribute("numFmtId").as_uint(0);
-    if (format == kTextFormat)
-        return std::nullopt;
-    if (format != 0)
-        return std::to_string(index);
+    const pugi::xml_node xf = m_xfs[index];
     const auto key = std::make_pair(unsigned(index), withTime);
     if (const auto it = m_added.find(key); it != m_added.end())
         return it->second;
@@ -94,6 +112,7 @@ std::optional<std::string> DateStyles::styleFor(std::string_view base, bool with
     setAttribute(copy, "numFmtId", dateFormatId(withTime));
     setAttribute(copy, "applyNumberFormat", 1);
     m_xfs.push_back(copy);
+    m_kinds.push_back(number_format::Kind::Date);
     setCount(m_cellXfs, m_xfs.size());
     m_changed = true;
     return m_added[key] = std::to_string(m_xfs.size() - 1);

@@ -3,8 +3,9 @@
 // Puts the records of a CSV file into a workbook from row R, column C of
 // sheet S. The CSV file is CP932, or UTF-8 when it starts with a byte-order
 // mark or -Encoding:UTF-8 says so. Exit code 0 on success; otherwise one line
-// on stderr and 1 (command line), 2 (CSV file, or a value too long for a
-// cell) or 3 (workbook). Interrupted by SIGINT, SIGTERM or SIGHUP, it dies of
+// on stderr and 1 (command line), 2 (CSV file, a value too long for a
+// cell, or a sheet name with a character no sheet name may hold) or 3
+// (workbook). Interrupted by SIGINT, SIGTERM or SIGHUP, it dies of
 // the signal with the workbook as it was.
 
 #include "cell_ref.h"
@@ -12,6 +13,7 @@
 #include "command_line.h"
 #include "common/version.h"
 #include "csv_table.h"
+#include "sheet_name.h"
 #include "temp_file.h"
 #include "xlsx_creator.h"
 #include "xlsx_editor.h"
@@ -125,7 +127,8 @@ const char *const kUsage =
     "  -Max:N    N 行まで書き込みます（-Clear で N 行までの残りの行を空にします）\n"
     "  -NoDisp, -NoSave  互換のために受け付け、何もしません\n"
     "\n"
-    "終了コード: 0 成功; 1 コマンドラインの誤り; 2 CSV ファイルの誤り（セルに入らない長さの値を含む）;\n"
+    "終了コード: 0 成功; 1 コマンドラインの誤り; 2 CSV ファイルの誤り（セルに入らない長さの値を含む）、\n"
+    "            シート名に使えない文字（制御文字、: \\ / ? * [ ]）;\n"
     "            3 ブックの誤り（壊れている、大きすぎる、保存できない）。\n"
     "SIGINT、SIGTERM、SIGHUP で止めたときは、ブックを元のまま残します。\n";
 
@@ -144,6 +147,9 @@ int main(int argc, char **argv)
     Options options;
     if (Outcome f = parseCommandLine(args, options))
         return report(*f);
+    // Such a name can be no sheet's, so it is refused before the workbook is read.
+    if (std::string why = sheet_name::badCharacters(options.sheet.name); !why.empty())
+        return report(sheetNameFailure(why));
     bool exists = false;
     if (Outcome f = checkWorkbookName(options.workbookPath, exists))
         return report(*f);

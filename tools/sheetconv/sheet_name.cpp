@@ -1,6 +1,10 @@
 #include "sheet_name.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <cstdio>
 
 namespace sheet_name {
 namespace {
@@ -9,15 +13,32 @@ QString q(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s
 
 } // namespace
 
+std::string badCharacters(const std::string &name)
+{
+    const QString n = q(name);
+    // Text that is not UTF-8 does not come back the same.
+    if (n.toUtf8() != QByteArray::fromStdString(name))
+        return "シート名が UTF-8 の文字ではありません";
+    for (const char32_t c : n.toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Control || QChar::isNonCharacter(c)) {
+            // The character itself would reach the terminal: its code is shown instead.
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            return std::string("シート名に使えない文字（") + code + "）が含まれています";
+        }
+        if (c == U':' || c == U'\\' || c == U'/' || c == U'?' || c == U'*' || c == U'[' || c == U']')
+            return "シート名に使えない文字（: \\ / ? * [ ]）が含まれています: " + name;
+    }
+    return {};
+}
+
 std::string problem(const std::string &name)
 {
+    if (std::string why = badCharacters(name); !why.empty())
+        return why;
     const QString n = q(name);
     if (n.isEmpty() || n.size() > 31)
         return "シート名は1文字以上31文字以下にしてください: " + name;
-    for (const QChar c : n) {
-        if (c == u':' || c == u'\\' || c == u'/' || c == u'?' || c == u'*' || c == u'[' || c == u']')
-            return "シート名に使えない文字（: \\ / ? * [ ]）が含まれています: " + name;
-    }
     if (n.startsWith(u'\'') || n.endsWith(u'\''))
         return "シート名の先頭と末尾に ' は使えません: " + name;
     if (n.compare(QStringLiteral("History"), Qt::CaseInsensitive) == 0)

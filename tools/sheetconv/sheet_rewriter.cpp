@@ -86,6 +86,7 @@ public:
         }
         if (failure_)
             return failure_;
+        result_.afterSheetData = out_.size();
         out_.append(in_.substr(copied));
         result_.formulasRemoved = formulas_->anyRemoved();
         return std::nullopt;

@@ -9,6 +9,7 @@
 struct SheetRewrite {
     std::string xml;
     bool formulasRemoved = false;  // the workbook's calculation chain names cells that lost theirs
+    std::size_t afterSheetData = 0;  // where in `xml` what follows sheetData (the filter, merges...) begins
 };
 
 // Writes the block into a worksheet part in one pass over its XML. Rows and

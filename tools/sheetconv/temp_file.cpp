@@ -1,5 +1,6 @@
 #include "temp_file.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -59,16 +60,20 @@ TempBeside::TempBeside(const std::string &target, mode_t mode)
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     const std::string pattern = dir + "." + base + ".XXXXXX";
-    if (pattern.size() >= sizeof g_paths[0])
+    if (pattern.size() >= sizeof g_paths[0]) {
+        error_ = ENAMETOOLONG;
         return;
+    }
     SignalsHeld held;
     for (int i = 0; i < kSlots; ++i) {
         if (g_armed[i])
             continue;
         std::memcpy(g_paths[i], pattern.c_str(), pattern.size() + 1);
         const int fd = ::mkostemp(g_paths[i], O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            error_ = errno;
             return;
+        }
         g_armed[i] = 1;
         slot_ = i;
         fd_ = fd;
@@ -77,6 +82,7 @@ TempBeside::TempBeside(const std::string &target, mode_t mode)
         ::fchmod(fd, mode & 07777);
         return;
     }
+    error_ = EMFILE;
 }
 
 TempBeside::~TempBeside()

@@ -20,6 +20,8 @@ public:
     TempBeside &operator=(const TempBeside &) = delete;
 
     bool valid() const { return !path_.empty(); }
+    // Why the file could not be made (an errno value); 0 when it was.
+    int error() const { return error_; }
     const std::string &path() const { return path_; }
     // Open for writing until closeFile(); -1 after.
     int fd() const { return fd_; }
@@ -34,6 +36,7 @@ private:
     std::string path_;
     int fd_ = -1;
     int slot_ = -1;
+    int error_ = 0;
 };
 
 // Installs the handler for SIGINT, SIGTERM and SIGHUP, except for a signal

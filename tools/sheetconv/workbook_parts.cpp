@@ -326,3 +326,37 @@ bool WorkbookParts::save(ZipArchive &zip) const
         ok = zip.put(workbookPart_, serialise(workbook_)) && ok;
     return ok;
 }
+
+std::string WorkbookParts::xmlText(const pugi::xml_document &doc) { return serialise(doc); }
+
+Outcome WorkbookParts::relatedParts(const ZipArchive &zip, const std::string &part, const char *typeEnd,
+                                    std::vector<std::string> &found)
+{
+    found.clear();
+    const std::string directory = directoryOf(part);
+    pugi::xml_document rels;
+    if (Outcome f = parse(zip, directory + "_rels/" + part.substr(directory.size()) + ".rels", rels, true))
+        return f;
+    for (pugi::xml_node r : rels.document_element().children()) {
+        if (r.type() != pugi::node_element || std::strcmp(r.attribute("TargetMode").value(), "External") == 0
+            || !endsWith(r.attribute("Type").value(), typeEnd))
+            continue;
+        const std::string target = resolve(directory, r.attribute("Target").value());
+        if (std::none_of(found.begin(), found.end(), [&](const std::string &p) { return sameIgnoringCase(p, target); }))
+            found.push_back(target);
+    }
+    return std::nullopt;
+}
+
+void WorkbookParts::editDefinedNames(const std::function<std::optional<std::string>(const std::string &)> &change)
+{
+    const pugi::xml_node names = child(workbook_.document_element(), "definedNames");
+    for (pugi::xml_node n : names.children()) {
+        if (n.type() != pugi::node_element || std::strcmp(localName(n.name()), "definedName") != 0)
+            continue;
+        if (const std::optional<std::string> text = change(n.text().get())) {
+            n.text().set(text->c_str());
+            workbookChanged_ = true;
+        }
+    }
+}

@@ -5,6 +5,8 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +55,22 @@ public:
     std::string stylesPart() const;
     // The workbook counts its dates from 1904 rather than 1900.
     bool date1904() const;
+
+    // The parts that `part`'s relationships of a type ending in `typeEnd` point at (a sheet's tables).
+    Outcome relatedParts(const ZipArchive &zip, const std::string &part, const char *typeEnd,
+                         std::vector<std::string> &found);
+
+    // An optional part parsed into `doc`, counted against the trees' memory;
+    // a missing or unreadable one leaves `doc` empty.
+    Outcome loadTree(const ZipArchive &zip, const std::string &part, pugi::xml_document &doc)
+    {
+        return parse(zip, part, doc, true);
+    }
+
+    static std::string xmlText(const pugi::xml_document &doc);
+
+    // Gives each defined name the reference `change` returns for its text; nothing: unchanged.
+    void editDefinedNames(const std::function<std::optional<std::string>(const std::string &)> &change);
 
     // Counts a part about to be parsed elsewhere (the stylesheet) against the
     // memory all the workbook's trees may take; a failure once it is spent.

@@ -3,6 +3,7 @@
 #include "cell_value.h"
 #include "date_styles.h"
 #include "sheet_name.h"
+#include "system_error.h"
 #include "temp_file.h"
 #include "workbook_parts.h"
 #include "zip_archive.h"
@@ -10,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -93,8 +95,10 @@ Outcome createWorkbook(const std::string &path, const SheetSelector &selector, c
     }
     TempBeside temp(path);
     // libxlsxwriter writes the file by its name.
-    if (!temp.valid() || !temp.closeFile())
-        return workbookFailure("ブックを作成できません（フォルダに書き込めません）: " + path);
+    if (!temp.valid())
+        return workbookFailure("ブックを作成できません: " + path + "（" + systemErrorText(temp.error()) + "）");
+    if (!temp.closeFile())
+        return workbookFailure("ブックを作成できません: " + path + "（" + systemErrorText(errno) + "）");
 
     lxw_workbook_options options{};
     // Rows go to a temporary file as they are written, not into memory.
@@ -119,6 +123,6 @@ Outcome createWorkbook(const std::string &path, const SheetSelector &selector, c
     if (endsWithIgnoringCase(path, ".xlsm") && !markMacroEnabled(temp.path()))
         return workbookFailure("ブックを作成できません: " + path);
     if (!temp.moveTo(path))
-        return workbookFailure("ブックを作成できません: " + path);
+        return workbookFailure("ブックを作成できません: " + path + "（" + systemErrorText(errno) + "）");
     return std::nullopt;
 }

@@ -1,13 +1,19 @@
 #include "xlsx_editor.h"
 
 #include "date_styles.h"
+#include "formula_values.h"
+#include "growing_ranges.h"
 #include "sheet_name.h"
 #include "sheet_rewriter.h"
+#include "system_error.h"
 #include "workbook_parts.h"
+#include "xml_scan.h"
 #include "zip_archive.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -15,6 +21,169 @@ namespace {
 // so its XML is held to 192 MiB (some half a million rows of ten values):
 // with the workbook's trees (64 MiB at most) a run stays within 512 MB.
 constexpr std::uint64_t kMaxSheetPartBytes = 192 << 20;
+// The other sheets that lose their formulas' cached results are held until
+// the workbook is saved; real ones (summaries, lists) stay far below this.
+// They are rewritten before the block's sheet, so a run still keeps to its 512 MB.
+constexpr std::uint64_t kMaxOtherSheetsBytes = 64 << 20;
+
+struct GrownRange {
+    cell_ref::Range before, after;
+};
+
+bool operator==(const cell_ref::Range &a, const cell_ref::Range &b)
+{
+    return a.firstRow == b.firstRow && a.lastRow == b.lastRow && a.firstColumn == b.firstColumn
+        && a.lastColumn == b.lastColumn;
+}
+
+const char *localName(const char *name)
+{
+    const char *colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+pugi::xml_node childNamed(pugi::xml_node parent, const char *local)
+{
+    for (pugi::xml_node n : parent.children()) {
+        if (n.type() == pugi::node_element && std::strcmp(localName(n.name()), local) == 0)
+            return n;
+    }
+    return {};
+}
+
+// Every worksheet but the block's own loses its formulas' cached results.
+Outcome dropOtherFormulaValues(const WorkbookParts &parts, ZipArchive &zip, const std::string &blockSheet)
+{
+    std::uint64_t held = 0;
+    for (const WorkbookParts::Sheet &s : parts.sheets()) {
+        if (!s.worksheet || s.part == blockSheet || !zip.contains(s.part))
+            continue;
+        std::string xml, without;
+        if (const ZipArchive::ReadError e = zip.read(s.part, kMaxSheetPartBytes, xml); e != ZipArchive::ReadError::None)
+            return partFailure(e, s.part, kMaxSheetPartBytes);
+        if (!dropFormulaValues(xml, without))
+            continue;
+        held += without.size();
+        if (held > kMaxOtherSheetsBytes)
+            return workbookFailure("ブックの数式のあるシートが大きすぎます（ほかのシートの合計で"
+                                   + std::to_string(kMaxOtherSheetsBytes >> 20) + "MBまで）: " + s.part);
+        if (!zip.put(s.part, std::move(without), true))
+            return workbookFailure("ブックの部品を書き換えられません: " + s.part);
+    }
+    return std::nullopt;
+}
+
+// The sheet's tables that hold the block grow (or, cleared, shrink) with it.
+Outcome growTables(WorkbookParts &parts, ZipArchive &zip, const WorkbookParts::Sheet &sheet, const SheetBlock &block,
+                   std::vector<GrownRange> &grownRanges)
+{
+    std::vector<std::string> tableParts;
+    if (Outcome f = parts.relatedParts(zip, sheet.part, "/table", tableParts))
+        return f;
+    struct Table {
+        std::string part, name;
+        std::unique_ptr<pugi::xml_document> doc;
+        cell_ref::Range range;
+        std::optional<cell_ref::Range> grown;
+    };
+    std::vector<Table> tables;
+    for (const std::string &part : tableParts) {
+        auto doc = std::make_unique<pugi::xml_document>();
+        if (Outcome f = parts.loadTree(zip, part, *doc))
+            return f;
+        const pugi::xml_node root = doc->document_element();
+        cell_ref::Range range;
+        if (std::strcmp(localName(root.name()), "table") != 0 || !cell_ref::parseRange(root.attribute("ref").value(), range))
+            continue;  // no table that can be read, so none to grow
+        Table t{part, root.attribute("displayName").value(), std::move(doc), range, std::nullopt};
+        const int headerRows = root.attribute("headerRowCount").as_int(1) > 0 ? 1 : 0;
+        // A totals row sits at the table's end, where the data would go: such a table is left as it is.
+        if (root.attribute("totalsRowCount").as_int(0) == 0)
+            t.grown = growing_ranges::grown(range, block, headerRows);
+        tables.push_back(std::move(t));
+    }
+    for (Table &t : tables) {
+        if (!t.grown)
+            continue;
+        for (const Table &other : tables) {
+            if (&other != &t && other.range.intersects(*t.grown))
+                return workbookFailure("テーブル「" + t.name + "」を書き込んだ行まで広げると、テーブル「" + other.name
+                                       + "」と重なります");
+        }
+        pugi::xml_node root = t.doc->document_element();
+        root.attribute("ref") = cell_ref::rangeText(*t.grown).c_str();
+        if (pugi::xml_node filter = childNamed(root, "autoFilter")) {
+            cell_ref::Range f;
+            if (cell_ref::parseRange(filter.attribute("ref").value(), f)) {
+                f.lastRow = t.grown->lastRow;
+                filter.attribute("ref") = cell_ref::rangeText(f).c_str();
+            }
+        }
+        grownRanges.push_back({t.range, *t.grown});
+        if (!zip.put(t.part, WorkbookParts::xmlText(*t.doc)))
+            return workbookFailure("ブックの部品を書き換えられません: " + t.part);
+    }
+    return std::nullopt;
+}
+
+// The sheet's own filter (after sheetData, before the rest) grows like a table.
+void growSheetFilter(SheetRewrite &rewrite, const SheetBlock &block, std::vector<GrownRange> &grownRanges)
+{
+    using namespace xml_scan;
+    std::string &xml = rewrite.xml;
+    int depth = 0;
+    for (std::size_t pos = rewrite.afterSheetData;;) {
+        const std::size_t lt = xml.find('<', pos);
+        const std::size_t end = lt == npos ? npos : markupEnd(xml, lt);
+        if (end == npos)
+            return;
+        const Tag t = readTag(std::string_view(xml).substr(lt, end - lt));
+        pos = end;
+        if (t.kind == Kind::End && --depth < 0)
+            return;  // the worksheet's end
+        if (t.kind != Kind::Start && t.kind != Kind::Empty)
+            continue;
+        if (depth == 0 && xml_scan::localName(t.name) == "autoFilter") {
+            cell_ref::Range range;
+            const auto ref = attribute(t.raw, "ref");
+            if (!ref || !cell_ref::parseRange(*ref, range))
+                return;
+            const std::optional<cell_ref::Range> grown = growing_ranges::grown(range, block, 1);
+            if (!grown)
+                return;
+            std::string tag = withoutAttribute(t.raw, "ref");
+            tag.insert(1 + t.name.size(), " ref=\"" + cell_ref::rangeText(*grown) + '"');
+            xml.replace(lt, end - lt, tag);
+            grownRanges.push_back({range, *grown});
+            return;
+        }
+        if (t.kind == Kind::Start)
+            ++depth;
+    }
+}
+
+// Names over exactly what grew, or over exactly the block's columns from its
+// first row (or the header above it), grow with it.
+void growDefinedNames(WorkbookParts &parts, const std::string &sheet, const SheetBlock &block,
+                      const std::vector<GrownRange> &grownRanges)
+{
+    parts.editDefinedNames([&](const std::string &reference) -> std::optional<std::string> {
+        const std::optional<cell_ref::Range> range = growing_ranges::referenceRange(reference, sheet);
+        if (!range)
+            return std::nullopt;
+        for (const GrownRange &g : grownRanges) {
+            if (g.before == *range)
+                return growing_ranges::withRange(reference, g.after);
+        }
+        const bool fromTheBlock = range->firstRow == block.firstRow || range->firstRow == block.firstRow - 1;
+        if (!fromTheBlock || range->firstColumn != block.firstColumn || range->lastColumn != block.lastColumn())
+            return std::nullopt;
+        const int headerRows = range->firstRow == block.firstRow - 1 ? 1 : 0;
+        if (const std::optional<cell_ref::Range> grown = growing_ranges::grown(*range, block, headerRows))
+            return growing_ranges::withRange(reference, *grown);
+        return std::nullopt;
+    });
+}
 
 // Finds the sheet, adding it (and, for a number, the sheets before it) when missing.
 Outcome chooseSheet(WorkbookParts &parts, const ZipArchive &zip, const SheetSelector &selector,
@@ -61,7 +230,9 @@ Outcome editWorkbook(const std::string &path, const SheetSelector &selector, con
     switch (zip.open(real)) {
     case ZipArchive::OpenError::None: break;
     case ZipArchive::OpenError::NotZip: return workbookFailure("ブックの形式が不正です: " + path);
-    default: return workbookFailure("ブックが開けません: " + path);
+    default:
+        return workbookFailure("ブックが開けません: " + path
+                               + (zip.openErrno() ? "（" + systemErrorText(zip.openErrno()) + "）" : std::string()));
     }
     WorkbookParts parts;
     if (Outcome f = parts.load(zip)) {
@@ -82,6 +253,20 @@ Outcome editWorkbook(const std::string &path, const SheetSelector &selector, con
         Failure f = partFailure(e, sheet.part, kMaxSheetPartBytes);
         f.message += "（" + path + "）";
         return f;
+    }
+    if (Outcome f = dropOtherFormulaValues(parts, zip, sheet.part)) {
+        f->message += "（" + path + "）";
+        return f;
+    }
+    std::vector<GrownRange> grownRanges;
+    if (!isNew) {
+        if (Outcome f = growTables(parts, zip, sheet, block, grownRanges)) {
+            f->message += "（" + path + "）";
+            return f;
+        }
+        // The block's sheet loses its cached results before it is rewritten, so it is held once more only briefly.
+        if (std::string without; dropFormulaValues(source, without))
+            source = std::move(without);
     }
     // Dates need a style that shows them as dates; without a stylesheet they stay text.
     DateStyles dates;
@@ -107,12 +292,15 @@ Outcome editWorkbook(const std::string &path, const SheetSelector &selector, con
         return f;
     }
     source = std::string();
-
-    if (rewrite.formulasRemoved) {
-        const std::string chain = parts.dropCalcChain();
-        if (!chain.empty())
-            zip.remove(chain);
+    if (!isNew) {
+        growSheetFilter(rewrite, block, grownRanges);
+        growDefinedNames(parts, sheet.name, block, grownRanges);
     }
+
+    // Every formula is computed anew on opening; the chain of the old computation goes.
+    const std::string chain = parts.dropCalcChain();
+    if (!chain.empty())
+        zip.remove(chain);
     parts.setFullCalcOnLoad();
     bool ok = true;
     for (const std::string &p : newParts) {

@@ -1,5 +1,6 @@
 #include "zip_archive.h"
 
+#include "system_error.h"
 #include "temp_file.h"
 
 #include <zip.h>
@@ -121,7 +122,7 @@ struct ZipArchive::File {
         case ZIP_SOURCE_BEGIN_WRITE:
             out = std::make_unique<TempBeside>(path, mode);
             if (!out->valid()) {
-                const int why = errno;
+                const int why = out->error();
                 out.reset();
                 return fail(ZIP_ER_TMPOPEN, why);
             }
@@ -176,10 +177,16 @@ ZipArchive::OpenError ZipArchive::open(const std::string &path)
     file_ = std::make_unique<File>();
     file_->path = path;
     file_->in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file_->in < 0)
+    if (file_->in < 0) {
+        openErrno_ = errno;
         return errno == ENOENT ? OpenError::NotFound : OpenError::Unreadable;
+    }
     struct stat st {};
-    if (::fstat(file_->in, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(file_->in, &st) != 0) {
+        openErrno_ = errno;
+        return OpenError::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode))
         return OpenError::Unreadable;
     file_->size = std::uint64_t(st.st_size);
     file_->mtime = st.st_mtime;
@@ -291,7 +298,11 @@ bool ZipArchive::remove(const std::string &name)
 bool ZipArchive::commit(std::string &error)
 {
     if (zip_close(archive_) != 0) {
-        error = zip_strerror(archive_);
+        // The system's reason when there is one, in the user's language; libzip's own words otherwise.
+        const zip_error_t *e = zip_get_error(archive_);
+        error = zip_error_system_type(e) == ZIP_ET_SYS && zip_error_code_system(e) != 0
+                  ? systemErrorText(zip_error_code_system(e))
+                  : std::string(zip_strerror(archive_));
         zip_discard(archive_);
         archive_ = nullptr;
         return false;
@@ -300,7 +311,7 @@ bool ZipArchive::commit(std::string &error)
     buffers_.clear();
     // Nothing was written when nothing changed.
     if (file_->out && !file_->out->moveTo(file_->path)) {
-        error = std::strerror(errno);
+        error = systemErrorText(errno);
         file_->out.reset();
         return false;
     }

@@ -22,6 +22,8 @@ public:
 
     enum class OpenError { None, NotFound, NotZip, Unreadable };
     OpenError open(const std::string &path);
+    // The system's error number behind an open() that failed, 0 when none.
+    int openErrno() const { return openErrno_; }
 
     // Part names are compared without regard to case, as the package format has them.
     bool contains(const std::string &name) const;
@@ -43,6 +45,7 @@ private:
     struct File;
     std::unique_ptr<File> file_;
     zip *archive_ = nullptr;
+    int openErrno_ = 0;
     std::list<std::string> buffers_;  // parts given to libzip stay alive until commit
 };
 
