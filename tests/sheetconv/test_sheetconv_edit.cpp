@@ -391,6 +391,64 @@ private Q_SLOTS:
         }
     }
 
+    // A sheet's filter over the list, and the names over exactly it (or over
+    // exactly the block's columns from its first row or header), follow the
+    // rows written; other names stay.
+    void filtersAndNamesFollowTheRows_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<int>("lastRow");  // of the filter and the names that follow it
+        QTest::newRow("more rows") << 9 << 0 << false << 10;
+        QTest::newRow("fewer rows, not cleared") << 2 << 0 << false << 5;
+        QTest::newRow("fewer rows, cleared") << 2 << 6 << true << 3;
+        QTest::newRow("one row, cleared: the header and one row") << 1 << 6 << true << 2;
+    }
+    void filtersAndNamesFollowTheRows()
+    {
+        QFETCH(int, records);
+        QFETCH(int, max);
+        QFETCH(bool, clear);
+        QFETCH(int, lastRow);
+        const QString book = m_dir + u"/フィルタ %1.xlsx"_s.arg(++m_serial);
+        const QJsonObject made = runPython(R"PY(
+import sys
+import openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "一覧 表"
+ws.append(["name", "qty", "price", "note"])
+for i in range(4):
+    ws.append(["old%d" % i, i, 7, "n"])
+ws.auto_filter.ref = "A1:C5"
+for name, ref in [("Body", "$A$2:$C$5"), ("WithHeader", "$A$1:$C$5"), ("Relative", "A2:C5"),
+                  ("Wider", "$A$2:$D$5"), ("Elsewhere", "$A$10:$C$12"), ("Lower", "$A$3:$C$5")]:
+    wb.defined_names.append(DefinedName(name, attr_text="'一覧 表'!" + ref))
+wb.save(sys.argv[1])
+print("{}")
+)PY", {book});
+        QVERIFY2(!made.contains(u"error"_s), qPrintable(made[u"error"_s].toString()));
+        Records data;
+        for (int i = 0; i < records; ++i)
+            data.append({{u"品%1"_s.arg(i), true}, {QString::number(i), false}, {u"3"_s, false}});
+        const QString csv = csvWith(data);
+        const Run run = runSheetconv(QStringList{csv, book} + options(u"一覧 表"_s, 2, 1, max, clear));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QJsonObject after = dumpWorkbook(book);
+        QCOMPARE(after[u"problems"_s].toArray(), QJsonArray());
+        const QString last = QString::number(lastRow);
+        QCOMPARE(after[u"sheets"_s][u"一覧 表"_s][u"autoFilter"_s].toString(), u"A1:C"_s + last);
+        const QJsonObject names = after[u"names"_s].toObject();
+        QCOMPARE(names[u"Body"_s].toString(), u"'一覧 表'!$A$2:$C$"_s + last);
+        QCOMPARE(names[u"WithHeader"_s].toString(), u"'一覧 表'!$A$1:$C$"_s + last);
+        QCOMPARE(names[u"Relative"_s].toString(), u"'一覧 表'!A2:C"_s + last);
+        QCOMPARE(names[u"Wider"_s].toString(), u"'一覧 表'!$A$2:$D$5"_s);
+        QCOMPARE(names[u"Elsewhere"_s].toString(), u"'一覧 表'!$A$10:$C$12"_s);
+        QCOMPARE(names[u"Lower"_s].toString(), u"'一覧 表'!$A$3:$C$5"_s);
+    }
+
     void sheetSelection_data()
     {
         QTest::addColumn<QStringList>("sheetWords");  // the words after -Sheet:, as a blank-split line gives them
