@@ -449,6 +449,33 @@ print("{}")
         QCOMPARE(names[u"Lower"_s].toString(), u"'一覧 表'!$A$3:$C$5"_s);
     }
 
+    // A table that would grow over another is refused: Excel would not open
+    // the workbook. The workbook stays as it was.
+    void tablesThatWouldOverlapAreRefused()
+    {
+        const QString book = m_dir + u"/テーブル %1.xlsx"_s.arg(++m_serial);
+        const QJsonObject made = runPython(R"PY(
+import sys
+import openpyxl
+from openpyxl.worksheet.table import Table
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+for row in [["a", "b", "c"], [1, 2, 3], [1, 2, 3], [1, 2, 3], [], ["d", "e", "f"], [4, 5, 6]]:
+    ws.append(row)
+ws.add_table(Table(displayName="T_Up", ref="A1:C4"))
+ws.add_table(Table(displayName="T_Down", ref="A6:C7"))
+wb.save(sys.argv[1])
+print("{}")
+)PY", {book});
+        QVERIFY2(!made.contains(u"error"_s), qPrintable(made[u"error"_s].toString()));
+        const QByteArray before = fileBytes(book);
+        const Run run = runSheetconv(QStringList{csvWith(sampleRecords(6)), book} + options(u"Data"_s, 2, 1));
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.startsWith(u"テーブル「T_Up」を書き込んだ行まで広げると、テーブル「T_Down」と重なります"_s), qPrintable(run.err));
+        QCOMPARE(fileBytes(book), before);
+    }
+
     void sheetSelection_data()
     {
         QTest::addColumn<QStringList>("sheetWords");  // the words after -Sheet:, as a blank-split line gives them
