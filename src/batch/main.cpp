@@ -188,10 +188,13 @@ bool reportDropped(const QueryDesign &design, const DesignerModel &d)
     QStringList applied;
     for (const ListEntry &e : d.lstSelected)
         applied << e.text;
+    QStringList columns; // of the table as it is now
+    for (const ListEntry &e : d.conditions[0].cmbSitem.entries)
+        columns << e.text;
     for (const QString &item : design.selectedItems) {
         if (applied.removeOne(item))
             continue;
-        if (grouped && !design::isAggregateEntry(item)) {
+        if (grouped && !design::isAggregateEntry(item) && !columns.contains(item)) {
             printError(QStringLiteral("集計のグループにする列がテーブルにありません: ") + shownName(item));
             widened = true;
         } else {
