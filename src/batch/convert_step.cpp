@@ -26,7 +26,8 @@ QString runStoredConversion(const Settings &settings, const QString &csvFile, bo
     const ConverterCommand command = converterCommand(withConverter, csvFile);
     NoEvents events;
     const ProcessOutcome outcome = RunAndWait(command.program, command.arguments, events, &InterruptWatcher::interrupted);
-    interrupted = outcome.stopped;
+    // A terminal's Ctrl-C reaches sheetconv as well, which may end before the wait sees the signal.
+    interrupted = outcome.stopped || InterruptWatcher::interrupted();
     if (interrupted)
         return QStringLiteral("中断しました");
     return outcome.succeeded() ? QString() : converterFailure(outcome, command.program);

@@ -615,13 +615,16 @@ private Q_SLOTS:
     void convertStoppedBySignal_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::addColumn<bool>("wholeGroup"); // as a terminal's Ctrl-C: torvel-batch and sheetconv alike
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("SIGINT to the process group") << int(SIGINT) << true;
     }
     void convertStoppedBySignal()
     {
         QFETCH(int, signal);
+        QFETCH(bool, wholeGroup);
         REQUIRE_BACKEND("sqlite");
         QTemporaryDir programs;
         const QString batchCopy = programs.filePath(QStringLiteral("torvel-batch"));
@@ -650,6 +653,7 @@ private Q_SLOTS:
 
         QProcess batch;
         batch.setStandardInputFile(QProcess::nullDevice());
+        batch.setChildProcessModifier([] { setsid(); }); // a group of its own, as a terminal's job is
         batch.start(batchCopy, {QStringLiteral("--convert"), tvd});
         QVERIFY(batch.waitForStarted());
         const auto batchPid = pid_t(batch.processId());
@@ -661,7 +665,7 @@ private Q_SLOTS:
         const auto converterPid = pid_t(ids[0].toInt());
         QCOMPARE(pid_t(ids[1].toInt()), getpgid(batchPid)); // a terminal's Ctrl-C reaches it too
 
-        QCOMPARE(::kill(batchPid, signal), 0);
+        QCOMPARE(::kill(wholeGroup ? -getpgid(batchPid) : batchPid, signal), 0);
         QVERIFY(batch.waitForFinished(30000));
         QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
         QCOMPARE(batch.exitCode(), 9);
