@@ -21,6 +21,7 @@
 #include <clocale>
 #include <cstdio>
 #include <langinfo.h>
+#include <unistd.h>
 
 namespace {
 
@@ -331,7 +332,8 @@ int main(int argc, char **argv)
         return kExitInvalid;
     }
     if (options->sqlOnly) {
-        const QByteArray line = outcome.statement.toUtf8() + '\n';
+        // Catalog names come from the server: a terminal shows them, it does not obey them.
+        const QByteArray line = (isatty(STDOUT_FILENO) ? terminalText(outcome.statement) : outcome.statement).toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         return kExitWritten;
     }

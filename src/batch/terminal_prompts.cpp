@@ -61,10 +61,6 @@ std::optional<QString> readLine(bool echo, InterruptWatcher *watcher)
     return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
 }
 
-} // namespace
-
-namespace {
-
 bool isControl(QChar c)
 {
     // Format characters include the bidirectional overrides, which reorder
