@@ -1,11 +1,13 @@
 #include "batch/connection_file.h"
 
+#include "batch/terminal_prompts.h"
 #include "common/regular_file.h"
 
 #include <QByteArray>
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -15,7 +17,7 @@ constexpr qsizetype kLargest = 64 * 1024;
 
 std::optional<QString> readConnectionFile(const QString &path, QString &problem)
 {
-    const QString where = QStringLiteral(": ") + path;
+    const QString where = QStringLiteral(": ") + shownPath(path);
     RegularFile file;
     switch (file.open(path)) {
     case RegularFile::Opened::CannotOpen:
@@ -26,6 +28,16 @@ std::optional<QString> readConnectionFile(const QString &path, QString &problem)
         return std::nullopt;
     case RegularFile::Opened::Ok:
         break;
+    }
+    // Whoever else owns or may write the file chooses the server the run
+    // connects to, and so where the password goes.
+    if (file.status().st_uid != geteuid()) {
+        problem = QStringLiteral("接続文字列ファイルは実行するユーザーのものにしてください") + where;
+        return std::nullopt;
+    }
+    if ((file.status().st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        problem = QStringLiteral("接続文字列ファイルはグループや他のユーザーが書き込めないようにしてください（chmod 600）") + where;
+        return std::nullopt;
     }
     if ((file.status().st_mode & (S_IRGRP | S_IROTH)) != 0) {
         problem = QStringLiteral("接続文字列ファイルはグループや他のユーザーが読めないようにしてください（chmod 600）") + where;

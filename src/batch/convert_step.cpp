@@ -1,5 +1,6 @@
 #include "batch/convert_step.h"
 
+#include "batch/interrupt_watcher.h"
 #include "core/settings.h"
 #include "export/converter_command.h"
 #include "export/converter_dialog_model.h"
@@ -18,12 +19,16 @@ public:
 
 } // namespace
 
-QString runStoredConversion(const Settings &settings, const QString &csvFile)
+QString runStoredConversion(const Settings &settings, const QString &csvFile, bool &interrupted)
 {
     Settings withConverter = settings;
     withConverter.converterPath = QCoreApplication::applicationDirPath() + QStringLiteral("/sheetconv");
     const ConverterCommand command = converterCommand(withConverter, csvFile);
     NoEvents events;
-    const ProcessOutcome outcome = RunAndWait(command.program, command.arguments, events);
+    const ProcessOutcome outcome = RunAndWait(command.program, command.arguments, events, &InterruptWatcher::interrupted);
+    // A terminal's Ctrl-C reaches sheetconv as well, which may end before the wait sees the signal.
+    interrupted = outcome.stopped || InterruptWatcher::interrupted();
+    if (interrupted)
+        return QStringLiteral("中断しました");
     return outcome.succeeded() ? QString() : converterFailure(outcome, command.program);
 }

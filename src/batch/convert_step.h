@@ -8,5 +8,7 @@ struct Settings;
 // design stores (workbook, sheet, row, column, maximum, clear), through the
 // same converter and the same command line as the designer's "Excel に変換".
 // The converter is the sheetconv beside torvel-batch. Returns the
-// converter's own message on failure, empty on success.
-QString runStoredConversion(const Settings &settings, const QString &csvFile);
+// converter's own message on failure, empty on success. An interrupt while it
+// runs stops the converter and waits for it (the workbook stays as it was):
+// `interrupted` then.
+QString runStoredConversion(const Settings &settings, const QString &csvFile, bool &interrupted);

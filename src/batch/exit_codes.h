@@ -6,7 +6,7 @@ enum BatchExit : int {
     kExitNoRows = 1,
     kExitUsage = 2,         // bad usage, the condition file is unreadable or not one, or the connection file is refused
     kExitConnection = 3,    // connection failed, or timed out (--timeout)
-    kExitNoTable = 4,       // the design's table is not in the data source
+    kExitNoTable = 4,       // the design's table, or a column its conditions, sort keys or grouping use, is not in the data source
     kExitInvalid = 5,       // the design does not pass the checks
     kExitRunFailed = 6,     // the statement, a fetch, creating the CSV file or a write failed, or timed out
     kExitConversion = 7,    // --convert: the converter failed

@@ -7,9 +7,11 @@
 #include "batch/interrupt_watcher.h"
 #include "batch/terminal_prompts.h"
 #include "common/connection_check.h"
+#include "common/connection_place.h"
 #include "common/version.h"
 #include "condfile/condition_file.h"
 #include "core/app_state.h"
+#include "db/odbc_ini.h"
 #include "designer/create_csv.h"
 #include "designer/design_capture.h"
 #include "designer/designer_model.h"
@@ -19,6 +21,7 @@
 #include <clocale>
 #include <cstdio>
 #include <langinfo.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,8 +40,9 @@ const char *const kUsage =
     "  --sql              print the statement and export nothing\n"
     "  --output FILE      write the CSV file there instead of the design's\n"
     "  --trust-connection connect with the condition file's connection string even\n"
-    "                     when it loads code, runs statements at connect time or\n"
-    "                     reads or writes other files (refused otherwise)\n"
+    "                     when it loads code, runs statements at connect time,\n"
+    "                     reads or writes other files, or leads elsewhere than\n"
+    "                     its data source's entry (refused otherwise)\n"
     "  --timeout SECONDS  the longest the server may keep a call waiting (connecting,\n"
     "                     running the statement, fetching rows); the call is then\n"
     "                     cancelled and the run fails (status 3 or 6)\n"
@@ -47,10 +51,13 @@ const char *const kUsage =
     "\n"
     "exit status: 0 rows written; 1 no row; 2 bad usage, an unreadable, too large or\n"
     "  cut-short condition file, or a connection file refused; 3 connection failed,\n"
-    "  refused or timed out; 4 the design's table is not in the data source; 5 the\n"
+    "  refused or timed out; 4 the design's table, or a column that its\n"
+    "  conditions, sort keys or grouping use, is not in the data source; 5 the\n"
     "  design fails its checks; 6 the statement, a fetch, creating the CSV file or a\n"
     "  write failed or timed out; 7 the conversion failed; 9 interrupted (SIGINT,\n"
     "  SIGTERM, SIGHUP: the rows written so far stay)\n";
+
+constexpr qlonglong kLongestTimeout = 2147483; // seconds
 
 struct Options {
     bool sqlOnly = false;
@@ -126,11 +133,14 @@ std::optional<Options> parse(const QStringList &args, QString &problem)
         } else if (a == QLatin1String("--timeout")) {
             const auto v = value();
             bool number = false;
-            o.timeout = v ? v->toInt(&number) : 0;
-            if (!number || o.timeout <= 0) {
-                problem = QStringLiteral("--timeout は 1 以上の秒数です");
+            const qlonglong seconds = v ? v->toLongLong(&number) : 0;
+            // The drivers keep it in milliseconds in 32 bits (psqlODBC):
+            // more wraps around to a timeout of almost nothing.
+            if (!number || seconds <= 0 || seconds > kLongestTimeout) {
+                problem = QStringLiteral("--timeout は 1 から %1 までの秒数です").arg(kLongestTimeout);
                 return std::nullopt;
             }
+            o.timeout = int(seconds);
         } else if (a.startsWith(QLatin1String("-")) && a != QLatin1String("-")) {
             problem = QStringLiteral("不明なオプションです: ") + a;
             return std::nullopt;
@@ -152,19 +162,6 @@ std::optional<Options> parse(const QStringList &args, QString &problem)
     return o;
 }
 
-// A name from the file as it may go to a terminal: no control characters
-// (escape sequences), and not more than a line's worth.
-QString shown(const QString &name)
-{
-    constexpr qsizetype kShownCharacters = 80;
-    QString text = name.left(kShownCharacters);
-    for (QChar &c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            c = u'?';
-    }
-    return name.size() > kShownCharacters ? text + u'…' : text;
-}
-
 // The connection string given to this run, first found of --connection,
 // --connection-file and TORVEL_CONNECTION; nothing when none is given, or
 // when the file cannot be used (then `problem` says why).
@@ -180,24 +177,44 @@ std::optional<QString> givenConnection(const Options &o, QString &problem)
     return std::nullopt;
 }
 
-// Items of the design that the live table no longer has, by name.
-void reportDropped(const QueryDesign &design, const DesignerModel &d)
+// Items of the design that the live table no longer has, by name. A
+// condition, a sort key or a grouping column that is gone would run the
+// design wider than it was saved (every row, or totals over larger groups):
+// true then, and the run must not go on. A plain output column that is gone
+// only narrows the export, and is dropped.
+bool reportDropped(const QueryDesign &design, const DesignerModel &d)
 {
+    bool widened = false;
+    const bool grouped = std::any_of(design.selectedItems.cbegin(), design.selectedItems.cend(), design::isAggregateEntry);
     QStringList applied;
     for (const ListEntry &e : d.lstSelected)
         applied << e.text;
+    QStringList columns; // of the table as it is now
+    for (const ListEntry &e : d.conditions[0].cmbSitem.entries)
+        columns << e.text;
     for (const QString &item : design.selectedItems) {
-        if (!applied.removeOne(item))
-            printError(QStringLiteral("テーブルにない項目を除きました: ") + shown(item));
+        if (applied.removeOne(item))
+            continue;
+        if (grouped && !design::isAggregateEntry(item) && !columns.contains(item)) {
+            printError(QStringLiteral("集計のグループにする列がテーブルにありません: ") + shownName(item));
+            widened = true;
+        } else {
+            printError(QStringLiteral("テーブルにない項目を除きました: ") + shownName(item));
+        }
     }
     for (int r = 0; r < design.sortKeys.size(); ++r) {
-        if (r >= DesignerModel::kSortRows || d.sorts[r].cmbKitem.currentText() != design.sortKeys[r].columnName)
-            printError(QStringLiteral("テーブルにないソートキーを除きました: ") + shown(design.sortKeys[r].columnName));
+        if (r >= DesignerModel::kSortRows || d.sorts[r].cmbKitem.currentText() != design.sortKeys[r].columnName) {
+            printError(QStringLiteral("ソートキーの列がテーブルにありません: ") + shownName(design.sortKeys[r].columnName));
+            widened = true;
+        }
     }
     for (int r = 0; r < design.conditions.size(); ++r) {
-        if (r >= DesignerModel::kConditionRows || d.conditions[r].cmbSitem.currentText() != design.conditions[r].columnName)
-            printError(QStringLiteral("テーブルにない検索条件を除きました: ") + shown(design.conditions[r].columnName));
+        if (r >= DesignerModel::kConditionRows || d.conditions[r].cmbSitem.currentText() != design.conditions[r].columnName) {
+            printError(QStringLiteral("検索条件の列がテーブルにありません: ") + shownName(design.conditions[r].columnName));
+            widened = true;
+        }
     }
+    return widened;
 }
 
 // Diagnostics in Japanese arrive intact only in a UTF-8 locale.
@@ -239,13 +256,13 @@ int main(int argc, char **argv)
     app.odbc.timeoutSeconds = options->timeout;
     bool complete = false;
     if (const qint16 read = ReadConditionFile(options->design, app.design, app.settings, &complete); read != 0) {
-        printError(conditionFileReadMessage(read) + QStringLiteral(": ") + options->design);
+        printError(conditionFileReadMessage(read) + QStringLiteral(": ") + shownPath(options->design));
         return kExitUsage;
     }
     // The designer reads what a cut file holds; a scheduled run would then
     // quietly write a smaller design than the one saved.
     if (!complete) {
-        printError(QStringLiteral("条件ファイルが途中で終わっています（[TORVEL FOR ODBC END] がありません）: ") + options->design);
+        printError(QStringLiteral("条件ファイルが途中で終わっています（[TORVEL FOR ODBC END] がありません）: ") + shownPath(options->design));
         return kExitUsage;
     }
     const std::optional<QString> connection = givenConnection(*options, problem);
@@ -264,6 +281,10 @@ int main(int argc, char **argv)
             printError(connection_check::refusalMessage(unsafe));
             return kExitConnection;
         }
+        if (const auto refusal = connection_place::check(app.settings.connectionString, odbcIni())) {
+            printError(connection_place::refusalMessage(*refusal));
+            return kExitConnection;
+        }
     }
     if (app.odbc.Odbc_Connect(app.settings.connectionString) != 0) {
         if (watcher.timedOut())
@@ -276,11 +297,14 @@ int main(int argc, char **argv)
     const bool tableListed = std::any_of(designer.tables.cbegin(), designer.tables.cend(),
                                          [&](const TableEntry &t) { return t.name == app.design.tableName; });
     if (!tableListed) {
-        printError(QStringLiteral("テーブルがデータソースにありません: ") + shown(app.design.tableName));
+        printError(QStringLiteral("テーブルがデータソースにありません: ") + shownName(app.design.tableName));
         return kExitNoTable;
     }
     PTN_SET(designer);
-    reportDropped(app.design, designer);
+    if (reportDropped(app.design, designer)) {
+        printError(QStringLiteral("保存した設計より広く出力することになるため、実行しません"));
+        return kExitNoTable;
+    }
     if (!options->output.isEmpty())
         designer.txtName = options->output;
     if (!options->sqlOnly && designer.txtName.isEmpty()) {
@@ -308,17 +332,22 @@ int main(int argc, char **argv)
         return kExitInvalid;
     }
     if (options->sqlOnly) {
-        const QByteArray line = outcome.statement.toUtf8() + '\n';
+        // Catalog names come from the server: a terminal shows them, it does not obey them.
+        const QByteArray line = (isatty(STDOUT_FILENO) ? terminalText(outcome.statement) : outcome.statement).toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         return kExitWritten;
     }
     switch (outcome.result) {
     case 0:
         if (options->convert) {
-            const QString failure = runStoredConversion(app.settings, designer.txtName);
+            // The watcher must not end the program while sheetconv still runs:
+            // it would replace the workbook after the run said it stopped.
+            InterruptWatcher::Hold hold(&watcher);
+            bool interrupted = false;
+            const QString failure = runStoredConversion(app.settings, designer.txtName, interrupted);
             if (!failure.isEmpty()) {
                 printError(failure);
-                return kExitConversion;
+                return interrupted ? kExitInterrupted : kExitConversion;
             }
         }
         return kExitWritten;

@@ -61,13 +61,46 @@ std::optional<QString> readLine(bool echo, InterruptWatcher *watcher)
     return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
 }
 
+bool isControl(QChar c)
+{
+    // Format characters include the bidirectional overrides, which reorder
+    // what a terminal shows as surely as an escape sequence does.
+    return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+}
+
 } // namespace
 
-void printError(const QString &text)
+QString terminalText(const QString &text)
 {
     QString line = text;
     line.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    for (QChar &c : line) {
+        if (c != u'\n' && isControl(c))
+            c = u'?';
+    }
+    return line;
+}
+
+QString shownPath(const QString &path)
+{
+    QString text = path;
+    for (QChar &c : text) {
+        if (isControl(c))
+            c = u'?';
+    }
+    return text;
+}
+
+QString shownName(const QString &name)
+{
+    constexpr qsizetype kShownCharacters = 80;
+    const QString text = shownPath(name.left(kShownCharacters));
+    return name.size() > kShownCharacters ? text + u'…' : text;
+}
+
+void printError(const QString &text)
+{
+    const QByteArray bytes = terminalText(text).toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }
@@ -107,7 +140,10 @@ std::optional<Login> TerminalPrompts::askLogin(const LoginRequest &request)
         return std::nullopt;
     }
     printError(request.driverMessage);
-    std::fprintf(stderr, "%s", QStringLiteral("%1 のユーザー名 [%2]: ").arg(request.dataSource, request.user).toLocal8Bit().constData());
+    // The place the password goes to, as the string and the data source's entry say.
+    const QString where = request.destination.isEmpty() ? shownName(request.dataSource)
+                                                        : QStringLiteral("%1（%2）").arg(shownName(request.dataSource), shownName(request.destination));
+    std::fprintf(stderr, "%s", QStringLiteral("%1 のユーザー名 [%2]: ").arg(where, shownName(request.user)).toLocal8Bit().constData());
     std::fflush(stderr);
     const std::optional<QString> user = readLine(true, watcher);
     endIfInterrupted();

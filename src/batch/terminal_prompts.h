@@ -25,5 +25,16 @@ private:
     void endIfInterrupted();
 };
 
-// Prints one line of the program's text on stderr (a message's CRs become line breaks).
+// Prints one line of the program's text on stderr (a message's CRs become
+// line breaks, other control characters "?", see terminalText).
 void printError(const QString &text);
+
+// Text as it may go to a terminal: line breaks stay (CR becomes LF), every
+// other control or format character, an escape sequence's ESC among them,
+// becomes "?".
+QString terminalText(const QString &text);
+
+// A path inside a line: no control characters at all, line breaks included.
+QString shownPath(const QString &path);
+// A name from elsewhere inside a line: as a path, and not more than a line's worth.
+QString shownName(const QString &name);

@@ -105,11 +105,6 @@ bool acceptable(Rule rule, const QString &rawValue)
 // braces after "=", the SQLite driver ignores them and splits at every ";",
 // MariaDB trims keys and values. Every reading is checked, every occurrence
 // of a key, so that no attribute hides from one reading inside another.
-struct Piece {
-    QString key;   // trimmed
-    QString value; // as written
-};
-
 QList<Piece> naivePieces(const QString &text)
 {
     QList<Piece> pieces;
@@ -206,6 +201,12 @@ QString unsafeAttribute(const QString &connectionString, const QStringList &regi
     if (!wellFormed)
         return QStringLiteral("{ }");
     return {};
+}
+
+QList<Piece> everyReading(const QString &connectionString)
+{
+    bool wellFormed = true;
+    return bracedPieces(connectionString, wellFormed) + naivePieces(connectionString);
 }
 
 QString refusalMessage(const QString &attribute)

@@ -19,4 +19,15 @@ QString unsafeAttribute(const QString &connectionString, const QStringList &regi
 // What the user is told, naming the attribute.
 QString refusalMessage(const QString &attribute);
 
+// One attribute as one of the readings below sees it.
+struct Piece {
+    QString key;   // trimmed
+    QString value; // as written
+};
+
+// Every attribute of the string in every way a driver may read it: the
+// driver manager's braces, and the plain split at every ";" of the SQLite
+// driver. A key may come more than once.
+QList<Piece> everyReading(const QString &connectionString);
+
 } // namespace connection_check

@@ -27,6 +27,7 @@ struct DataSourceInfo {
 
 struct LoginRequest {
     QString dataSource;    // what the user is logging in to, for the dialog's caption
+    QString destination;   // where the password goes: "host:port", a socket or a database file
     QString driverMessage; // why the driver refused, as it said it
     QString user;          // the user name to offer
 };

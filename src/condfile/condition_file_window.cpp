@@ -2,10 +2,12 @@
 
 #include "common/codec.h"
 #include "common/connection_check.h"
+#include "common/connection_place.h"
 #include "common/regular_file.h"
 #include "common/prompts.h"
 #include "condfile/condition_file.h"
 #include "core/app_state.h"
+#include "db/odbc_ini.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -290,10 +292,14 @@ void ConditionFileWindowModel::cmdGo_Click()
             lblMsg = conditionFileReadMessage(read);
             return;
         }
-        const QString unsafe = connection_check::unsafeAttribute(settings.connectionString, m_app.odbc.registeredDrivers());
-        if (!unsafe.isEmpty()
-            && m_app.prompts.askYesNo(connection_check::refusalMessage(unsafe) + u'\r' + kConnectAnyway) != Answer::Yes) {
-            lblMsg = connection_check::refusalMessage(unsafe);
+        QString refusal;
+        if (const QString unsafe = connection_check::unsafeAttribute(settings.connectionString, m_app.odbc.registeredDrivers());
+            !unsafe.isEmpty())
+            refusal = connection_check::refusalMessage(unsafe);
+        else if (const auto elsewhere = connection_place::check(settings.connectionString, odbcIni()))
+            refusal = connection_place::refusalMessage(*elsewhere);
+        if (!refusal.isEmpty() && m_app.prompts.askYesNo(refusal + u'\r' + kConnectAnyway) != Answer::Yes) {
+            lblMsg = refusal;
             return;
         }
         m_app.design = design;

@@ -5,6 +5,7 @@
 #include "common/prompts.h"
 #include "db/connect_rules.h"
 #include "db/driver_kind.h"
+#include "db/odbc_ini.h"
 #include "db/sqlite_threading.h"
 #include "db/streamed_results.h"
 
@@ -88,6 +89,7 @@ short OdbcSession::connectCompleting(const QString &connectionString, QString &c
             return rc;
         LoginRequest request;
         request.dataSource = connection_string::value(attempt, QStringLiteral("DSN")).value_or(QString());
+        request.destination = connection_place::destination(attempt, odbcIni());
         request.user = connection_string::value(attempt, QStringLiteral("UID")).value_or(QString());
         for (const OdbcDiagnostic &d : diagnostics)
             request.driverMessage += d.message;

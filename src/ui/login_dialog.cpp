@@ -19,14 +19,21 @@ std::optional<Login> askLoginDialog(QWidget *parent, const LoginRequest &request
     auto *reason = new QLabel(request.driverMessage.trimmed(), &dialog);
     reason->setObjectName(QStringLiteral("lblReason"));
     reason->setWordWrap(true);
+    reason->setTextFormat(Qt::PlainText); // a server's text, never markup
     auto *form = new QFormLayout;
     auto *source = new QLabel(request.dataSource, &dialog);
+    source->setTextFormat(Qt::PlainText);
     auto *user = new QLineEdit(request.user, &dialog);
     user->setObjectName(QStringLiteral("txtUser"));
     auto *password = new QLineEdit(&dialog);
     password->setObjectName(QStringLiteral("txtPassword"));
     password->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("データソース："), source);
+    // Where the password goes, so that a file cannot send it elsewhere unseen.
+    auto *destination = new QLabel(request.destination, &dialog);
+    destination->setObjectName(QStringLiteral("lblDestination"));
+    destination->setTextFormat(Qt::PlainText);
+    form->addRow(QStringLiteral("接続先："), destination);
     form->addRow(QStringLiteral("ユーザー名："), user);
     form->addRow(QStringLiteral("パスワード："), password);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

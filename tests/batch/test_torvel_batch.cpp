@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -19,6 +18,7 @@
 
 #include <csignal>
 #include <poll.h>
+#include <pwd.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,12 +43,7 @@ QueryDesign salesDesign()
     return design;
 }
 
-// Rows of 10 kB: a block of 1000 is more than the socket buffers hold, so the
-// server is still sending it while the client reads.
-const QString kFatTable = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS t_fat AS SELECT i AS n, repeat(md5(i::text), 320) AS t FROM generate_series(1, 10000) i");
-
-// Empty when the file is a header and whole rows of t_fat, else what is wrong.
+// Empty when the file is a header and whole rows of n and 320 times md5(n), else what is wrong.
 QString wholeFatRows(const QByteArray &bytes)
 {
     if (!bytes.startsWith("n,t\r\n") || !bytes.endsWith("\r\n"))
@@ -138,6 +133,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stderrHolds");
         QTest::newRow("no rows") << "no rows" << 1 << "該当データが１件も存在しません";
         QTest::newRow("bad option") << "bad option" << 2 << "不明なオプションです";
+        QTest::newRow("timeout above what the drivers hold") << "timeout 2147484" << 2 << "--timeout は 1 から 2147483 までの秒数です";
+        QTest::newRow("timeout that wraps around in milliseconds") << "timeout 4294968" << 2 << "--timeout は 1 から 2147483 までの秒数です";
+        QTest::newRow("timeout at the limit") << "timeout 2147483" << 0 << "";
+        QTest::newRow("escape sequence in the path") << "escape in path" << 2 << "条件ファイル読み込みに失敗しました: ";
+        QTest::newRow("escape sequence in a name") << "escape in name" << 4 << "テーブルがデータソースにありません: ?[2J?[31m表";
         QTest::newRow("missing file") << "missing file" << 2 << "条件ファイル読み込みに失敗しました: ";
         QTest::newRow("not a condition file") << "not a condition file" << 2 << "Torvel for ODBC用ファイルではありません: ";
         QTest::newRow("cut short") << "cut short" << 2 << "条件ファイルが途中で終わっています（[TORVEL FOR ODBC END] がありません）: ";
@@ -162,6 +162,10 @@ private Q_SLOTS:
             design.conditions[0].value1 = QStringLiteral("-1");
         else if (what == QLatin1String("bad option"))
             args << QStringLiteral("--fast");
+        else if (what.startsWith(QLatin1String("timeout ")))
+            args << QStringLiteral("--timeout") << what.mid(8);
+        else if (what == QLatin1String("escape in name"))
+            design.tableName = QStringLiteral("\x1b[2J\x1b[31m表");
         else if (what == QLatin1String("unknown data source"))
             connection = QStringLiteral("DSN=NoSuchTorvelSource;");
         else if (what == QLatin1String("table gone"))
@@ -175,6 +179,8 @@ private Q_SLOTS:
         QString tvd = writeDesign(QStringLiteral("status"), design, connection);
         if (what == QLatin1String("missing file"))
             tvd = m_dir.filePath(QStringLiteral("nothing.tvd"));
+        if (what == QLatin1String("escape in path"))
+            tvd = m_dir.filePath(QStringLiteral("\x1b]0;title\x07.tvd"));
         if (what == QLatin1String("cut short")) {
             QFile f(tvd);
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -190,9 +196,98 @@ private Q_SLOTS:
         }
         const Result r = run(args << tvd);
         QVERIFY2(r.err.contains(stderrHolds), qPrintable(r.err));
+        // Nothing from a file or a path reaches the terminal as a control character.
+        QString shownTvd = tvd;
+        shownTvd.replace(u'\x1b', u'?').replace(u'\x07', u'?');
         if (stderrHolds.endsWith(QLatin1String(": ")))
-            QVERIFY2(r.err.contains(stderrHolds + tvd), qPrintable(r.err));
+            QVERIFY2(r.err.contains(stderrHolds + shownTvd), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(u'\x1b') && !r.err.contains(u'\x07'), qPrintable(r.err));
         QCOMPARE(r.exitCode, exitCode);
+    }
+
+    // A design never runs wider than it was saved: a condition, a sort key or
+    // a grouping column the table no longer has ends the run before anything
+    // is written. An output column that is gone only narrows the export.
+    void goneColumn_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("gone"); // what names the missing column
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("stderrHolds");
+        const struct {
+            const char *gone;
+            int exitCode;
+            const char *message;
+        } cases[] = {
+            {"condition", 4, "検索条件の列がテーブルにありません: 消えた列"},
+            {"second condition", 4, "検索条件の列がテーブルにありません: 消えた列"},
+            {"sort key", 4, "ソートキーの列がテーブルにありません: 消えた列"},
+            {"grouping column", 4, "集計のグループにする列がテーブルにありません: 消えた列"},
+            {"output column", 0, "テーブルにない項目を除きました: 消えた列"},
+            {"total of a gone column", 0, "テーブルにない項目を除きました: 合計:合計<消えた列>"},
+        };
+        for (const Backend &backend : testBackends()) {
+            for (const auto &c : cases)
+                QTest::addRow("%s %s", qPrintable(backend.name), c.gone)
+                    << backend << QString::fromLatin1(c.gone) << c.exitCode << QString::fromUtf8(c.message);
+        }
+        if (testBackends().isEmpty())
+            QSKIP(qPrintable(noBackendsMessage()));
+    }
+    void goneColumn()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, gone);
+        QFETCH(int, exitCode);
+        QFETCH(QString, stderrHolds);
+        const QString missing = QStringLiteral("消えた列");
+        QueryDesign design;
+        design.tableName = QStringLiteral("売上");
+        design.selectedItems = {QStringLiteral("伝票番号"), QStringLiteral("商品名")};
+        if (gone == QLatin1String("condition"))
+            design.conditions = {{missing, 0, QStringLiteral("'x'"), {}, false}};
+        else if (gone == QLatin1String("second condition"))
+            design.conditions = {{QStringLiteral("伝票番号"), 0, QStringLiteral("1"), {}, true}, {missing, 0, QStringLiteral("1"), {}, false}};
+        else if (gone == QLatin1String("sort key"))
+            design.sortKeys = {{missing, 1}};
+        else if (gone == QLatin1String("grouping column"))
+            design.selectedItems = {missing, QStringLiteral("合計:合計<金額>")};
+        else if (gone == QLatin1String("output column"))
+            design.selectedItems << missing;
+        else
+            design.selectedItems = {QStringLiteral("商品名"), QStringLiteral("合計:合計<消えた列>")};
+        const QString name = QStringLiteral("gone-") + backend.name;
+        const QString tvd = writeDesign(name, design, backend.connectionString);
+        const QString csv = m_dir.filePath(name + QStringLiteral(".csv"));
+        QFile::remove(csv);
+        for (const bool sqlOnly : {true, false}) {
+            QStringList args{QStringLiteral("--connection"), backend.connectionString, tvd};
+            if (sqlOnly)
+                args.prepend(QStringLiteral("--sql"));
+            const Result r = run(args);
+            QVERIFY2(r.err.contains(stderrHolds), qPrintable(r.err));
+            QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("status %1: %2").arg(r.exitCode).arg(r.err)));
+            QCOMPARE(r.out.isEmpty(), !sqlOnly || exitCode != 0);
+        }
+        QCOMPARE(QFile::exists(csv), exitCode == 0);
+    }
+
+    // A server's message goes to the terminal without its control characters.
+    void serverMessageWithoutControls()
+    {
+        REQUIRE_BACKEND("postgresql");
+        ConnectedApp db(*backend);
+        db.exec(QStringLiteral("CREATE OR REPLACE FUNCTION torvel_fails() RETURNS integer LANGUAGE plpgsql AS $$ "
+                               "BEGIN RAISE EXCEPTION E'bad \\x1b[2J\\x1b]0;owned\\x07 news'; END $$"));
+        db.exec(QStringLiteral("CREATE OR REPLACE VIEW t_fails AS SELECT torvel_fails() AS n"));
+        QueryDesign design;
+        design.tableName = QStringLiteral("t_fails");
+        design.selectedItems = {QStringLiteral("n")};
+        const QString tvd = writeDesign(QStringLiteral("fails"), design, backend->connectionString);
+        const Result r = run({QStringLiteral("--connection"), backend->connectionString, tvd});
+        QCOMPARE(r.exitCode, 6);
+        QVERIFY2(r.err.contains(QStringLiteral("bad ?[2J?]0;owned? news")), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(u'\x1b') && !r.err.contains(u'\x07'), qPrintable(r.err));
     }
 
     // Date parameters against rows dated relative to today: SQLite compares
@@ -289,6 +384,115 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(csv));
             QVERIFY(QFile::exists(target + QStringLiteral(".dsn")));
         }
+    }
+
+    // A shared file that names a data source stays with the data source's
+    // entry: what the program saved, and what repeats the entry, connect; a
+    // server, file or way of connecting of the file's own is refused before
+    // anything connects, unless the user trusts the string. The runs read a
+    // private odbc.ini whose entries hold the login, as a user's may, so that
+    // the file's own string is the one that connects.
+    void sharedConnectionStaysHome_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("connection"); // "saved": what the program saves; %port, %db, %other as below
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("refused");    // the attribute named, empty when not refused
+        const struct {
+            const char *backend, *name, *connection;
+            bool trusted;
+            int exitCode;
+            const char *refused;
+        } cases[] = {
+            {"sqlite", "saved", "saved", false, 0, ""},
+            {"sqlite", "repeats the entry", "DSN=%dsn;Database=%db;SyncPragma=NORMAL;JournalMode=;", false, 0, ""},
+            {"sqlite", "empty file keeps the entry's", "DSN=%dsn;Database=;", false, 0, ""},
+            {"sqlite", "other file", "DSN=%dsn;Database=%other;", false, 3, "Database"},
+            {"sqlite", "journal to WAL", "DSN=%dsn;JournalMode=WAL;", false, 3, "JournalMode"},
+            {"sqlite", "sync off", "DSN=%dsn;SyncPragma=OFF;", false, 3, "SyncPragma"},
+            {"sqlite", "sync off, trusted", "DSN=%dsn;SyncPragma=OFF;", true, 0, ""},
+            {"sqlite", "file that is not there", "DRIVER=TorvelSQLite3;Database=%missing;", false, 3, "Database"},
+            {"postgresql", "saved", "saved", false, 0, ""},
+            {"postgresql", "repeats the entry", "DSN=%dsn;Servername=127.0.0.1;Port=%port;Database=torvel;", false, 0, ""},
+            {"postgresql", "other server", "DSN=%dsn;Servername=192.0.2.1;", false, 3, "Servername"},
+            {"postgresql", "other port", "DSN=%dsn;PORT=1;", false, 3, "PORT"},
+            {"postgresql", "empty server: the local one", "DSN=%dsn;Servername=;", false, 3, "Servername"},
+            {"postgresql", "other ssl mode", "DSN=%dsn;SSLmode=prefer;", false, 3, "SSLmode"},
+            {"postgresql", "other ssl mode, trusted", "DSN=%dsn;SSLmode=prefer;", true, 0, ""},
+            {"mariadb", "saved", "saved", false, 0, ""},
+            {"mariadb", "repeats the entry", "DSN=%dsn;SERVER=127.0.0.1;PORT=%port;DB=torvel;", false, 0, ""},
+            {"mariadb", "other server", "DSN=%dsn;SERVER=192.0.2.1;", false, 3, "SERVER"},
+            {"mariadb", "socket", "DSN=%dsn;SOCKET=/tmp/elsewhere.sock;", false, 3, "SOCKET"},
+            {"mariadb", "other database", "DSN=%dsn;DATABASE=torvel_other;", false, 3, "DATABASE"},
+            {"mariadb", "other database, trusted", "DSN=%dsn;DATABASE=torvel_other;", true, 4, ""},
+        };
+        for (const auto &c : cases) {
+            if (const std::optional<Backend> backend = testBackend(QString::fromLatin1(c.backend)))
+                QTest::addRow("%s %s", c.backend, c.name) << *backend << QString::fromLatin1(c.connection) << c.trusted
+                                                           << c.exitCode << QString::fromLatin1(c.refused);
+        }
+        if (testBackends().isEmpty())
+            QSKIP(qPrintable(noBackendsMessage()));
+    }
+    void sharedConnectionStaysHome()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, connection);
+        QFETCH(bool, trusted);
+        QFETCH(int, exitCode);
+        QFETCH(QString, refused);
+        // The entries of the test odbc.ini, each with the login added.
+        QFile shared(qEnvironmentVariable("ODBCINI"));
+        QVERIFY(shared.open(QIODevice::ReadOnly));
+        QByteArray entries;
+        for (const QByteArray &line : shared.readAll().split('\n')) {
+            entries += line + '\n';
+            if (line == '[' + backend.dsn.toUtf8() + ']' && !backend.user.isEmpty()) {
+                for (const char *key : {"UID", "Username"})
+                    entries += key + ('=' + backend.user.toUtf8()) + '\n';
+                for (const char *key : {"PWD", "Password"})
+                    entries += key + ('=' + backend.password.toUtf8()) + '\n';
+            }
+        }
+        const QString odbcIni = m_dir.filePath(QStringLiteral("odbc-with-login.ini"));
+        QFile own(odbcIni);
+        QVERIFY(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        own.write(entries);
+        own.close();
+
+        const QString database = qEnvironmentVariable("TORVEL_TEST_SQLITE_DB");
+        if (connection == QLatin1String("saved")) {
+            ConnectedApp db(backend); // the completed string, as the designer keeps and saves it
+            connection = db.app.settings.connectionString;
+        }
+        const QString port = backend.name == QLatin1String("postgresql") ? qEnvironmentVariable("TORVEL_TEST_PG_PORT")
+                                                                         : qEnvironmentVariable("TORVEL_TEST_MARIA_PORT");
+        const QString missing = m_dir.filePath(QStringLiteral("not-there.db"));
+        connection.replace(QStringLiteral("%dsn"), backend.dsn)
+            .replace(QStringLiteral("%port"), port)
+            .replace(QStringLiteral("%db"), database)
+            .replace(QStringLiteral("%other"), m_dir.filePath(QStringLiteral("odbc-with-login.ini")))
+            .replace(QStringLiteral("%missing"), missing);
+        const QString name = QStringLiteral("home-") + backend.name;
+        const QString tvd = writeDesign(name, salesDesign(), connection);
+        const QString csv = m_dir.filePath(name + QStringLiteral(".csv"));
+        QFile::remove(csv);
+        QStringList args{tvd};
+        if (trusted)
+            args.prepend(QStringLiteral("--trust-connection"));
+        const Result r = run(args, {{QStringLiteral("ODBCINI"), odbcIni}});
+        QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("status %1: %2").arg(r.exitCode).arg(r.err)));
+        if (!refused.isEmpty()) {
+            const QString message = refused == QLatin1String("Database") && connection.startsWith(QLatin1String("DRIVER="))
+                ? QStringLiteral("条件ファイルの接続文字列が、ないデータベースファイルを指定しています: Database")
+                : QStringLiteral("条件ファイルの接続文字列が、データソース %1 の登録と違う接続先・接続方法を指定しています: %2").arg(backend.dsn, refused);
+            QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        }
+        QCOMPARE(QFile::exists(csv), exitCode == 0);
+        QVERIFY(!QFile::exists(missing));
+        if (!backend.password.isEmpty())
+            QVERIFY(!r.err.contains(backend.password));
     }
 
     // A value or an alias that would end the query and start another is
@@ -404,6 +608,73 @@ private Q_SLOTS:
         }
     }
 
+    // A signal while the converter runs stops it and waits for it, so that
+    // nothing replaces the workbook after the run has said it stopped. The
+    // converter here stands in for sheetconv beside a copy of torvel-batch:
+    // it says when it runs, and in which process group, and what stopped it.
+    void convertStoppedBySignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("wholeGroup"); // as a terminal's Ctrl-C: torvel-batch and sheetconv alike
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("SIGINT to the process group") << int(SIGINT) << true;
+    }
+    void convertStoppedBySignal()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, wholeGroup);
+        REQUIRE_BACKEND("sqlite");
+        QTemporaryDir programs;
+        const QString batchCopy = programs.filePath(QStringLiteral("torvel-batch"));
+        QVERIFY(QFile::copy(QStringLiteral(TORVEL_BATCH), batchCopy));
+        QVERIFY(QFile::setPermissions(batchCopy, QFile::permissions(batchCopy) | QFile::ExeOwner));
+        const QString started = programs.filePath(QStringLiteral("started"));
+        const QString stopped = programs.filePath(QStringLiteral("stopped"));
+        QFile converter(programs.filePath(QStringLiteral("sheetconv")));
+        QVERIFY(converter.open(QIODevice::WriteOnly));
+        converter.write(QStringLiteral("#!/bin/sh\n"
+                                       "trap 'echo stopped > \"%2\"; exit 143' TERM INT HUP\n"
+                                       "cut -d' ' -f1,5 /proc/$$/stat > \"%1.new\" && mv \"%1.new\" \"%1\"\n"
+                                       "while :; do sleep 0.05; done\n").arg(started, stopped).toUtf8());
+        converter.close();
+        QVERIFY(converter.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        Settings settings;
+        settings.connectionString = backend->connectionString;
+        settings.csvFileName = m_dir.filePath(QStringLiteral("stopped.csv"));
+        settings.excelFileName = m_dir.filePath(QStringLiteral("stopped.xlsx"));
+        settings.sheet = QStringLiteral("売上");
+        settings.rowPosition = 1;
+        settings.columnPosition = 1;
+        const QString tvd = m_dir.filePath(QStringLiteral("stopped.tvd"));
+        QCOMPARE(WriteConditionFile(tvd, salesDesign(), settings), qint16(0));
+
+        QProcess batch;
+        batch.setStandardInputFile(QProcess::nullDevice());
+        batch.setChildProcessModifier([] { setsid(); }); // a group of its own, as a terminal's job is
+        batch.start(batchCopy, {QStringLiteral("--convert"), tvd});
+        QVERIFY(batch.waitForStarted());
+        const auto batchPid = pid_t(batch.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started) || batch.state() != QProcess::Running, 30000);
+        QFile startedFile(started);
+        QVERIFY2(startedFile.open(QIODevice::ReadOnly), qPrintable(QString::fromUtf8(batch.readAllStandardError())));
+        const QList<QByteArray> ids = startedFile.readAll().trimmed().split(' ');
+        QCOMPARE(ids.size(), 2);
+        const auto converterPid = pid_t(ids[0].toInt());
+        QCOMPARE(pid_t(ids[1].toInt()), getpgid(batchPid)); // a terminal's Ctrl-C reaches it too
+
+        QCOMPARE(::kill(wholeGroup ? -getpgid(batchPid) : batchPid, signal), 0);
+        QVERIFY(batch.waitForFinished(30000));
+        QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(batch.exitCode(), 9);
+        QVERIFY(QFile::exists(stopped));
+        QCOMPARE(::kill(converterPid, 0), -1); // waited for, not left running
+        QCOMPARE(errno, ESRCH);
+        QVERIFY(!QFile::exists(settings.excelFileName));
+    }
+
     void loginWithoutTerminal()
     {
         const std::optional<Backend> pg = testBackend(QStringLiteral("postgresql"));
@@ -431,6 +702,9 @@ private Q_SLOTS:
         QTest::newRow("--connection before TORVEL_CONNECTION") << "--connection" << "" << false << 0 << "";
         QTest::newRow("file others may read") << "--connection-file" << "604" << true << 2 << "chmod 600";
         QTest::newRow("file the group may read") << "--connection-file" << "640" << true << 2 << "chmod 600";
+        QTest::newRow("file the group may write") << "--connection-file" << "620" << true << 2 << "書き込めないように";
+        QTest::newRow("file others may write") << "--connection-file" << "602" << true << 2 << "書き込めないように";
+        QTest::newRow("file of another user") << "--connection-file" << "600 nobody" << true << 2 << "実行するユーザーのもの";
         QTest::newRow("not a file") << "--connection-file" << "directory" << true << 2 << "通常のファイルではありません";
         QTest::newRow("both options") << "both" << "600" << true << 2 << "一緒に指定できません";
     }
@@ -460,7 +734,12 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(right.toUtf8() + '\n');
             f.close();
-            QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode.toInt(nullptr, 8))) == 0);
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(fileMode.left(3).toInt(nullptr, 8))) == 0);
+            if (fileMode.endsWith(QLatin1String(" nobody"))) {
+                const passwd *nobody = getpwnam("nobody");
+                if (!nobody || ::chown(QFile::encodeName(file).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+                    QSKIP("giving a file to another user takes root");
+            }
         }
         QStringList args{tvd};
         if (option == QLatin1String("--connection") || option == QLatin1String("both"))
@@ -520,7 +799,9 @@ private Q_SLOTS:
             tcgetattr(terminal, &modes);
             return (modes.c_lflag & ECHO) != 0;
         };
-        QVERIFY2(showsSoon(QStringLiteral("のユーザー名")), shown.constData());
+        // The prompt names the data source and where the password goes.
+        const QString prompt = QStringLiteral("%1（127.0.0.1:%2） のユーザー名").arg(backend->dsn, qEnvironmentVariable("TORVEL_TEST_PG_PORT"));
+        QVERIFY2(showsSoon(prompt), shown.constData());
         QVERIFY(write(terminal, "torvel\n", 7) == 7);
         QVERIFY2(showsSoon(QStringLiteral("パスワード: ")), shown.constData());
         QTRY_VERIFY(!echoes());
@@ -575,80 +856,62 @@ private Q_SLOTS:
         QVERIFY(bytes.endsWith(QStringLiteral("%1,\"row %1\"\r\n").arg(lines - 1).toUtf8()));
     }
 
-    // The server's end of the connection dies in the middle of an export,
-    // while a block of rows is on its way (psqlODBC faults inside SQLFetch
-    // there) or between blocks: each time the run ends with status 6 and the
-    // reason, and the file keeps whole rows.
+    // The server's end of the connection dies in the middle of an export:
+    // while a batch of rows is on its way (psqlODBC faults inside SQLFetch
+    // there), or before the first row of the next batch. The server is held
+    // at a known row by a lock this test holds, and terminated there: the run
+    // ends with status 6 and the reason, and the file keeps the rows of the
+    // batches that came whole.
     void backendKilled_data()
     {
-        QTest::addColumn<QString>("waitEvent");
-        QTest::newRow("while a block is on its way") << "ClientWrite";
-        QTest::newRow("between blocks") << "ClientRead";
+        QTest::addColumn<int>("stallAt"); // the row the server waits at; psqlODBC fetches 1000 rows a batch here
+        QTest::newRow("while a batch is on its way") << 2500;
+        QTest::newRow("at the first row of a batch") << 2001;
     }
     void backendKilled()
     {
-        QFETCH(QString, waitEvent);
+        QFETCH(int, stallAt);
         REQUIRE_BACKEND("postgresql");
         ConnectedApp db(*backend);
-        db.exec(kFatTable);
+        db.exec(QStringLiteral("CREATE OR REPLACE FUNCTION torvel_stall_at(n integer, at integer) RETURNS integer LANGUAGE plpgsql AS $$ "
+                               "BEGIN IF n = at THEN PERFORM pg_advisory_lock(4243); PERFORM pg_advisory_unlock(4243); END IF; RETURN n; END $$"));
+        // Rows of 10 kB: a batch is more than the socket buffers hold, so the
+        // server is still sending it while the client reads.
+        db.exec(QStringLiteral("CREATE OR REPLACE VIEW t_fat_stall_%1 AS SELECT torvel_stall_at(i, %1) AS n, repeat(md5(i::text), 320) AS t "
+                               "FROM generate_series(1, 10000) i").arg(stallAt));
         QueryDesign design;
-        design.tableName = QStringLiteral("t_fat");
+        design.tableName = QStringLiteral("t_fat_stall_%1").arg(stallAt);
         design.selectedItems = {QStringLiteral("n"), QStringLiteral("t")};
-        const QString tvd = writeDesign(QStringLiteral("fat"), design, backend->connectionString);
-        const QString csvPath = m_dir.filePath(QStringLiteral("fat.csv"));
+        const QString name = QStringLiteral("fat-%1").arg(stallAt);
+        const QString tvd = writeDesign(name, design, backend->connectionString);
+        const QString csvPath = m_dir.filePath(name + QStringLiteral(".csv"));
+        QFile::remove(csvPath);
 
-        int killed = 0;
-        for (int attempt = 0; killed < 5 && attempt < 20; ++attempt) {
-            QFile::remove(csvPath);
-            const QString name = QStringLiteral("torvel-killed-%1").arg(attempt);
-            QProcess batch;
-            // libpq names the backend in pg_stat_activity after PGAPPNAME.
-            startBatch(batch, {QStringLiteral("--connection"), backend->connectionString, tvd}, {{QStringLiteral("PGAPPNAME"), name}});
-            QVERIFY(batch.waitForStarted());
-            const auto pid = pid_t(batch.processId());
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(csvPath).size() > 0 || batch.state() != QProcess::Running, 30000);
-            const QString backendPid = db.value(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = '%1'").arg(name));
-            const QString stateQuery = QStringLiteral("SELECT wait_event FROM pg_stat_activity WHERE pid = %1").arg(backendPid);
-            // Hold the client still until its server is where the row wants it.
-            bool caught = false;
-            while (!caught && !backendPid.isEmpty() && batch.state() == QProcess::Running) {
-                ::kill(pid, SIGSTOP);
-                for (int look = 0; look < 10 && !caught; ++look) {
-                    caught = db.value(stateQuery) == waitEvent;
-                    if (!caught)
-                        QThread::msleep(10);
-                }
-                if (!caught) {
-                    ::kill(pid, SIGCONT);
-                    batch.waitForFinished(QRandomGenerator::global()->bounded(1, 30));
-                }
-            }
-            if (caught) {
-                db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backendPid));
-                QTRY_COMPARE(db.value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(backendPid)), QStringLiteral("0"));
-                ::kill(pid, SIGCONT);
-            }
-            // It may have ended already, while it was let run between looks.
-            QVERIFY(batch.state() == QProcess::NotRunning || batch.waitForFinished(60000));
-            QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
-            const QString err = QString::fromUtf8(batch.readAllStandardError());
-            QFile csv(csvPath);
-            QVERIFY(csv.open(QIODevice::ReadOnly));
-            const QByteArray bytes = csv.readAll();
-            const QString problem = wholeFatRows(bytes);
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
-            const bool allRows = bytes.endsWith("\n10000,\"" + QCryptographicHash::hash("10000", QCryptographicHash::Md5).toHex().repeated(320) + "\"\r\n");
-            if (caught && batch.exitCode() != 0) {
-                ++killed;
-                QVERIFY2(batch.exitCode() == 6, qPrintable(QStringLiteral("status %1: %2").arg(batch.exitCode()).arg(err)));
-                QVERIFY2(QRegularExpression(QStringLiteral("^Unable to obtain Data\\.\nODBCエラー:.+")).match(err).hasMatch(), qPrintable(err));
-            } else {
-                // Done before it was caught, or caught after the last block
-                // had come: every row is there. Try again.
-                QVERIFY2(batch.exitCode() == 0 && allRows, qPrintable(QStringLiteral("status %1, all rows %2: %3").arg(batch.exitCode()).arg(allRows).arg(err)));
-            }
-        }
-        QCOMPARE(killed, 5);
+        db.exec(QStringLiteral("SELECT pg_advisory_lock(4243)"));
+        auto release = qScopeGuard([&] { db.exec(QStringLiteral("SELECT pg_advisory_unlock_all()")); });
+        QProcess batch;
+        // libpq names the backend in pg_stat_activity after PGAPPNAME.
+        startBatch(batch, {QStringLiteral("--connection"), backend->connectionString, tvd}, {{QStringLiteral("PGAPPNAME"), name}});
+        QVERIFY(batch.waitForStarted());
+        const QString waiting = QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = '%1' AND wait_event_type = 'Lock'").arg(name);
+        QTRY_VERIFY_WITH_TIMEOUT(!db.value(waiting).isEmpty() || batch.state() != QProcess::Running, 60000);
+        const QString backendPid = db.value(waiting);
+        QVERIFY2(!backendPid.isEmpty(), qPrintable(QString::fromUtf8(batch.readAllStandardError())));
+        db.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backendPid));
+        QVERIFY(batch.waitForFinished(60000));
+        release.dismiss();
+        db.exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+
+        const QString err = QString::fromUtf8(batch.readAllStandardError());
+        QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(batch.exitCode() == 6, qPrintable(QStringLiteral("status %1: %2").arg(batch.exitCode()).arg(err)));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Unable to obtain Data\\.\nODBCエラー:.+")).match(err).hasMatch(), qPrintable(err));
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray bytes = csv.readAll();
+        const QString problem = wholeFatRows(bytes);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(bytes.count("\r\n"), 2001); // the header and the first two batches
     }
 
     // A server that keeps the export waiting. A signal ends the run with

@@ -273,16 +273,26 @@ private Q_SLOTS:
     }
 
     // A shared file whose connection string would make the driver write a
-    // file of the file's choosing: nothing of the file takes effect and
-    // nothing connects unless the user agrees.
+    // file of the file's choosing, or lead the data source to another file
+    // than its entry: nothing of the file takes effect and nothing connects
+    // unless the user agrees.
     void unsafeConnectionAsksFirst_data()
     {
+        QTest::addColumn<QString>("connection"); // %db the test database, %copy a copy of it, %trace a file
+        QTest::addColumn<QString>("refusal");
         QTest::addColumn<bool>("agree");
-        QTest::newRow("refused") << false;
-        QTest::newRow("agreed") << true;
+        const QString tracefile = u"条件ファイルの接続文字列に、プログラムの読み込み・接続時のＳＱＬ実行・ファイルの読み書きをする属性があります: Tracefile"_s;
+        const QString elsewhere = u"条件ファイルの接続文字列が、データソース TorvelTestSQLite の登録と違う接続先・接続方法を指定しています: Database"_s;
+        for (const bool agree : {false, true}) {
+            const char *answer = agree ? "agreed" : "refused";
+            QTest::addRow("trace file, %s", answer) << u"DRIVER=TorvelSQLite3;Database=%db;Tracefile=%trace;"_s << tracefile << agree;
+            QTest::addRow("other file than the entry's, %s", answer) << u"DSN=TorvelTestSQLite;Database=%copy;"_s << elsewhere << agree;
+        }
     }
     void unsafeConnectionAsksFirst()
     {
+        QFETCH(QString, connection);
+        QFETCH(QString, refusal);
         QFETCH(bool, agree);
         const QString database = qEnvironmentVariable("TORVEL_TEST_SQLITE_DB");
         const QString sqlite = qEnvironmentVariable("TORVEL_TEST_SQLITE_CONN");
@@ -295,21 +305,24 @@ private Q_SLOTS:
         const QString connected = env.app.settings.connectionString;
         env.app.design.tableName = u"MINE"_s;
         const QString trace = env.path(u"trace.log"_s);
-        writeCondition(env.path(u"shared.tvd"_s), u"共有"_s,
-                       u"DRIVER=TorvelSQLite3;Database=%1;Tracefile=%2;"_s.arg(database, trace), u"T_LOADED"_s);
+        const QString copy = env.path(u"copy.db"_s);
+        QVERIFY(QFile::copy(database, copy));
+        connection.replace(u"%db"_s, database).replace(u"%copy"_s, copy).replace(u"%trace"_s, trace);
+        writeCondition(env.path(u"shared.tvd"_s), u"共有"_s, connection, u"T_LOADED"_s);
 
         ConditionFileWindowModel model(env.app);
         model.lstDetail_Click(indexOf(model, u"shared.tvd"_s));
         env.prompts.answers.enqueue(agree ? Answer::Yes : Answer::No);
         model.cmdGo_Click();
 
-        const QString refusal = u"条件ファイルの接続文字列に、プログラムの読み込み・接続時のＳＱＬ実行・ファイルの読み書きをする属性があります: Tracefile"_s;
         QCOMPARE(env.prompts.messages, QStringList{refusal + u"\rこの接続文字列で接続しますか？"_s});
         QCOMPARE(model.closed, agree);
-        QCOMPARE(QFile::exists(trace), agree);
+        if (connection.contains(u"Tracefile"_s))
+            QCOMPARE(QFile::exists(trace), agree);
         QVERIFY(isConnected(env.app));
         if (agree) {
             QCOMPARE(env.app.design.tableName, u"T_LOADED"_s);
+            QCOMPARE(env.app.settings.connectionString.contains(copy), connection.contains(copy));
         } else {
             QCOMPARE(model.lblMsg, refusal);
             QCOMPARE(env.app.design.tableName, u"MINE"_s);

@@ -7,11 +7,15 @@
 #include "support/connected_app.h"
 #include "support/csv_reader.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sql.h>
+
+#include <thread>
 
 namespace {
 
@@ -545,50 +549,59 @@ private Q_SLOTS:
         QCOMPARE(written.last()[0], QString::number(rows));
     }
 
-    // The server gone in the middle of a block: the rows before it stay, with
-    // the message and result of the one-row path.
+    // The server gone in the middle of a batch of rows: the rows of the
+    // batches before it stay, with the same message and result on the block
+    // path as on the one-row path. The server is held at a known row by a
+    // lock that another connection holds, and terminated there from another
+    // thread while this one waits in the driver.
+    void serverGoneInsideBlock_data()
+    {
+        QTest::addColumn<bool>("blocks");
+        QTest::newRow("one row at a time") << false;
+        QTest::newRow("blocks") << true;
+    }
     void serverGoneInsideBlock()
     {
+        QFETCH(bool, blocks);
         REQUIRE_BACKEND("postgresql");
-        struct Outcome {
-            qint16 result = 99;
-            QString ended;
-            QStringList messages;
-            int lines = 0;
-        } outcomes[2];
-        for (const bool blocks : {false, true}) {
-            Run run(*backend);
-            ConnectedApp other(*backend);
-            const QString backendPid = run.db.value(QStringLiteral("SELECT pg_backend_pid()"));
+        Run run(*backend);
+        ConnectedApp other(*backend);
+        other.exec(QStringLiteral("CREATE OR REPLACE FUNCTION torvel_stall_at(n integer, at integer) RETURNS integer LANGUAGE plpgsql AS $$ "
+                                  "BEGIN IF n = at THEN PERFORM pg_advisory_lock(4244); PERFORM pg_advisory_unlock(4244); END IF; RETURN n; END $$"));
+        const QString backendPid = run.db.value(QStringLiteral("SELECT pg_backend_pid()"));
+        // psqlODBC fetches 1000 rows a batch here: row 1550 is inside the second.
+        run.request.statement = QStringLiteral("SELECT torvel_stall_at(n, 1550) AS n, 'row ' || n AS t FROM generate_series(1, 50000) AS n");
+        run.request.items = {{QStringLiteral("n"), 4, false}, {QStringLiteral("t"), 12, false}};
+        run.request.writeHeader = false;
+        run.request.blockFetch = blocks;
 
-            run.request.statement = QStringLiteral("SELECT n, 'row ' || n AS t FROM generate_series(1, 50000) AS n");
-            run.request.items = {{QStringLiteral("n"), 4, false}, {QStringLiteral("t"), 12, false}};
-            run.request.writeHeader = false;
-            run.request.blockFetch = blocks;
-            bool stopped = false;
-            run.seams.whileYielding = [&] {
-                if (!stopped && run.seams.lastCount >= 1550) {
-                    stopped = true;
+        other.exec(QStringLiteral("SELECT pg_advisory_lock(4244)"));
+        bool terminated = false;
+        std::thread terminator([&] {
+            const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND wait_event_type = 'Lock'").arg(backendPid);
+            for (QDeadlineTimer hangGuard(60000); !terminated && !hangGuard.hasExpired(); QThread::msleep(10)) {
+                if (other.value(waiting) == QLatin1String("1")) {
                     other.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backendPid));
+                    terminated = true;
                 }
-            };
-            Outcome &o = outcomes[blocks];
-            try {
-                o.result = run.go();
-            } catch (const ProgramEnded &end) {
-                o.ended = end.message;
             }
-            o.messages = run.db.prompts.messages;
-            o.lines = int(run.bytes().count("\r\n"));
-            QVERIFY(stopped);
+            other.exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+        });
+        qint16 result = 99;
+        QString ended;
+        try {
+            result = run.go();
+        } catch (const ProgramEnded &end) {
+            ended = end.message;
         }
-        QCOMPARE(outcomes[1].lines, outcomes[0].lines);
-        QVERIFY2(outcomes[0].lines >= 1550 && outcomes[0].lines < 50000, qPrintable(QString::number(outcomes[0].lines)));
-        QCOMPARE(outcomes[1].result, outcomes[0].result);
-        QCOMPARE(outcomes[1].ended, outcomes[0].ended);
-        QCOMPARE(outcomes[1].messages, outcomes[0].messages);
-        QVERIFY(!outcomes[0].messages.isEmpty());
-        QVERIFY2(outcomes[0].messages[0].startsWith(QStringLiteral("Unable to obtain Data.\r")), qPrintable(outcomes[0].messages[0]));
+        terminator.join();
+        QVERIFY(terminated);
+        QCOMPARE(run.bytes().count("\r\n"), 1000);
+        QVERIFY2(run.bytes().endsWith("1000,\"row 1000\"\r\n"), run.bytes().right(40).constData());
+        QCOMPARE(result, qint16(-1));
+        QCOMPARE(ended, QString());
+        QCOMPARE(run.db.prompts.messages.size(), 1);
+        QVERIFY2(run.db.prompts.messages[0].startsWith(QStringLiteral("Unable to obtain Data.\r")), qPrintable(run.db.prompts.messages[0]));
     }
 };
 

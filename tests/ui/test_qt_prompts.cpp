@@ -1,10 +1,13 @@
 #include "ui/qt_prompts.h"
 #include "ui/window_helpers.h"
 
+#include "db/odbc_session.h"
+#include "support/backends.h"
 #include "support/modal.h"
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,6 +67,43 @@ private Q_SLOTS:
 
         whenShown<QFileDialog>([](QFileDialog *dialog) { static_cast<QDialog *>(dialog)->reject(); });
         QVERIFY(prompts.chooseFile(request).isEmpty());
+    }
+
+    // The login dialog names where the password goes, from the data
+    // source's entry, and shows the driver's text as text, never as markup.
+    void loginNamesWhereThePasswordGoes_data()
+    {
+        QTest::addColumn<QString>("backendName");
+        QTest::addColumn<QString>("portVariable");
+        QTest::newRow("postgresql") << "postgresql" << "TORVEL_TEST_PG_PORT";
+        QTest::newRow("mariadb") << "mariadb" << "TORVEL_TEST_MARIA_PORT";
+    }
+    void loginNamesWhereThePasswordGoes()
+    {
+        QFETCH(QString, backendName);
+        QFETCH(QString, portVariable);
+        const std::optional<Backend> backend = testBackend(backendName);
+        if (!backend)
+            QSKIP(qPrintable(noBackendsMessage()));
+        QtPrompts prompts(QStringLiteral("Torvel for ODBC"));
+        OdbcSession session(prompts);
+        session.Odbc_Open();
+        QString destination;
+        Qt::TextFormat reasonFormat = Qt::AutoText;
+        whenShown<QDialog>([&](QDialog *dialog) {
+            if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("lblDestination")))
+                destination = label->text();
+            if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("lblReason")))
+                reasonFormat = label->textFormat();
+            dialog->findChild<QLineEdit *>(QStringLiteral("txtUser"))->setText(backend->user);
+            dialog->findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(backend->password);
+            dialog->accept();
+        });
+        QString connection = QStringLiteral("DSN=%1;").arg(backend->dsn);
+        QCOMPARE(session.Odbc_Connect(connection), qint16(0));
+        QCOMPARE(destination, QStringLiteral("127.0.0.1:") + qEnvironmentVariable(qPrintable(portVariable)));
+        QCOMPARE(reasonFormat, Qt::PlainText);
+        session.Odbc_Close();
     }
 };
 

@@ -1,0 +1,251 @@
+#include "common/connection_place.h"
+
+#include "common/connection_check.h"
+#include "common/connection_string.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <initializer_list>
+
+namespace connection_place {
+namespace {
+
+enum class Driver { SQLite, PsqlOdbc, MariaDb, Other };
+
+// A setting of where or how the driver connects, under each key the tested
+// drivers (SQLite ODBC 0.9998, psqlODBC 13, MariaDB Connector/ODBC 3.1) or
+// the driver manager read it by. The defaults are what a driver writes into
+// its completed string when the data source's entry is silent, so that
+// strings the program saved itself still pass.
+struct Place {
+    std::array<const char *, 3> keys; // aliases of one setting; unused ones null
+    bool caseless;                    // a keyword value, not a name or a path
+    const char *sqliteDefault;
+    const char *psqlDefault;
+    const char *mariaDefault;
+};
+
+constexpr Place kPlaces[] = {
+    {{"DRIVER"}, false, nullptr, nullptr, nullptr},
+    {{"Servername", "Server"}, false, nullptr, nullptr, nullptr},
+    {{"Port"}, false, nullptr, "5432", "3306"},
+    {{"Socket"}, false, nullptr, nullptr, nullptr},
+    {{"Database", "DB"}, false, nullptr, nullptr, nullptr}, // SQLite: the file
+    {{"SSLmode", "CA"}, true, nullptr, "disable", nullptr},
+    {{"GssAuthUseGSS", "D0"}, true, nullptr, nullptr, nullptr},
+    {{"TCPIP"}, true, nullptr, nullptr, nullptr},
+    {{"NamedPipe"}, true, nullptr, nullptr, nullptr},
+    {{"SSLVERIFY"}, true, nullptr, nullptr, nullptr},
+    {{"FORCETLS"}, true, nullptr, nullptr, nullptr},
+    {{"TLSVERSION"}, true, nullptr, nullptr, nullptr},
+    {{"SSLCIPHER"}, false, nullptr, nullptr, nullptr},
+    {{"TLSPEERFP", "SSLFP"}, true, nullptr, nullptr, nullptr},
+    // The SQLite driver runs these as PRAGMAs on the user's file: WAL stays.
+    {{"JournalMode"}, true, "", nullptr, nullptr},
+    {{"SyncPragma"}, true, "NORMAL", nullptr, nullptr},
+};
+
+bool isKey(const QString &key, const char *name)
+{
+    return name && key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+const Place *placeOf(const QString &key)
+{
+    for (const Place &place : kPlaces) {
+        for (const char *name : place.keys) {
+            if (isKey(key, name))
+                return &place;
+        }
+    }
+    return nullptr;
+}
+
+bool isPragma(const Place &place)
+{
+    return isKey(QStringLiteral("JournalMode"), place.keys[0]) || isKey(QStringLiteral("SyncPragma"), place.keys[0]);
+}
+
+QString plainValue(const QString &raw)
+{
+    return connection_string::unbraced(raw.trimmed()).trimmed();
+}
+
+struct Facts {
+    QString dataSource;    // empty: none named
+    bool twoDataSources = false;
+    Driver driver = Driver::Other;
+    QList<connection_check::Piece> pieces;
+};
+
+Driver driverOfLibrary(const QString &library)
+{
+    const QString file = QFileInfo(library).fileName().toLower();
+    if (file.contains(QLatin1String("sqlite3odbc")))
+        return Driver::SQLite;
+    if (file.startsWith(QLatin1String("psqlodbc")))
+        return Driver::PsqlOdbc;
+    if (file.contains(QLatin1String("maodbc")))
+        return Driver::MariaDb;
+    return Driver::Other;
+}
+
+Facts factsOf(const QString &text, const OdbcIni &ini)
+{
+    Facts facts;
+    facts.pieces = connection_check::everyReading(text);
+    QString driverName;
+    for (const connection_check::Piece &piece : facts.pieces) {
+        const QString value = plainValue(piece.value);
+        if (isKey(piece.key, "DSN") && !value.isEmpty()) {
+            if (!facts.dataSource.isEmpty() && facts.dataSource != value)
+                facts.twoDataSources = true;
+            if (facts.dataSource.isEmpty())
+                facts.dataSource = value;
+        } else if (isKey(piece.key, "DRIVER") && driverName.isEmpty()) {
+            driverName = value;
+        }
+    }
+    if (!facts.dataSource.isEmpty() && ini.dataSourceValue)
+        driverName = ini.dataSourceValue(facts.dataSource, QStringLiteral("Driver")).value_or(QString());
+    QString library = driverName.contains(u'/') ? driverName : QString();
+    if (library.isEmpty() && !driverName.isEmpty() && ini.driverLibrary)
+        library = ini.driverLibrary(driverName);
+    facts.driver = driverOfLibrary(library);
+    return facts;
+}
+
+// What the data source's entry says for the setting.
+std::optional<QString> declaredValue(const Place &place, const Facts &facts, const OdbcIni &ini)
+{
+    if (facts.dataSource.isEmpty() || !ini.dataSourceValue)
+        return std::nullopt;
+    for (const char *name : place.keys) {
+        if (!name)
+            continue;
+        if (const std::optional<QString> value = ini.dataSourceValue(facts.dataSource, QLatin1String(name)))
+            return value->trimmed();
+    }
+    return std::nullopt;
+}
+
+// What the entry says, or what the driver takes when it says nothing.
+std::optional<QString> entryValue(const Place &place, const Facts &facts, const OdbcIni &ini)
+{
+    if (const std::optional<QString> declared = declaredValue(place, facts, ini))
+        return declared;
+    const char *fallback = nullptr;
+    switch (facts.driver) {
+    case Driver::SQLite:
+        fallback = place.sqliteDefault;
+        break;
+    case Driver::PsqlOdbc:
+        fallback = place.psqlDefault;
+        break;
+    case Driver::MariaDb:
+        fallback = place.mariaDefault;
+        break;
+    case Driver::Other:
+        // The pragmas are the SQLite driver's alone, whatever the entry names.
+        fallback = isPragma(place) ? place.sqliteDefault : nullptr;
+        break;
+    }
+    if (fallback)
+        return QString::fromLatin1(fallback);
+    return std::nullopt;
+}
+
+// The string's value for a setting, else the entry's.
+QString settingOf(std::initializer_list<const char *> keys, const Facts &facts, const OdbcIni &ini)
+{
+    for (const connection_check::Piece &piece : facts.pieces) {
+        for (const char *key : keys) {
+            const QString value = plainValue(piece.value);
+            if (isKey(piece.key, key) && !value.isEmpty())
+                return value;
+        }
+    }
+    if (facts.dataSource.isEmpty() || !ini.dataSourceValue)
+        return {};
+    for (const char *key : keys) {
+        if (const std::optional<QString> value = ini.dataSourceValue(facts.dataSource, QLatin1String(key)); value && !value->isEmpty())
+            return value->trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<Refusal> check(const QString &connectionString, const OdbcIni &ini)
+{
+    const Facts facts = factsOf(connectionString, ini);
+    if (facts.twoDataSources)
+        return Refusal{Refusal::Reason::OtherPlace, QStringLiteral("DSN"), facts.dataSource};
+    for (const connection_check::Piece &piece : facts.pieces) {
+        const Place *place = placeOf(piece.key);
+        if (!place)
+            continue;
+        // A string of its own, without a data source, is the user's choice
+        // of server; only what it does to a file stays checked.
+        if (facts.dataSource.isEmpty() && !isPragma(*place))
+            continue;
+        const QString value = plainValue(piece.value);
+        if (value.isEmpty()) {
+            // The SQLite driver then keeps the entry's value; psqlODBC and
+            // MariaDB take an empty server or port as the local default.
+            const std::optional<QString> declared = declaredValue(*place, facts, ini);
+            if (facts.driver != Driver::SQLite && declared && !declared->isEmpty())
+                return Refusal{Refusal::Reason::OtherPlace, piece.key, facts.dataSource};
+            continue;
+        }
+        const std::optional<QString> own = entryValue(*place, facts, ini);
+        const Qt::CaseSensitivity sensitivity = place->caseless ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (!own || own->compare(value, sensitivity) != 0)
+            return Refusal{Refusal::Reason::OtherPlace, piece.key, facts.dataSource};
+    }
+    if (facts.driver == Driver::SQLite) {
+        // The SQLite driver creates a missing file rather than fail.
+        for (const connection_check::Piece &piece : facts.pieces) {
+            const QString value = plainValue(piece.value);
+            if (isKey(piece.key, "Database") && !value.isEmpty() && !QFileInfo::exists(value))
+                return Refusal{Refusal::Reason::NoFile, piece.key, facts.dataSource};
+        }
+    }
+    return std::nullopt;
+}
+
+QString refusalMessage(const Refusal &refusal)
+{
+    // A key or a name from a file may be as long as the file.
+    const QString attribute = refusal.attribute.left(64);
+    switch (refusal.reason) {
+    case Refusal::Reason::NoFile:
+        return QStringLiteral("条件ファイルの接続文字列が、ないデータベースファイルを指定しています: ") + attribute;
+    case Refusal::Reason::OtherPlace:
+        break;
+    }
+    if (refusal.dataSource.isEmpty())
+        return QStringLiteral("条件ファイルの接続文字列が、データベースファイルの設定を変える属性を指定しています: ") + attribute;
+    return QStringLiteral("条件ファイルの接続文字列が、データソース %1 の登録と違う接続先・接続方法を指定しています: ")
+               .arg(refusal.dataSource.left(64))
+           + attribute;
+}
+
+QString destination(const QString &connectionString, const OdbcIni &ini)
+{
+    const Facts facts = factsOf(connectionString, ini);
+    if (facts.driver == Driver::SQLite)
+        return settingOf({"Database"}, facts, ini);
+    const QString server = settingOf({"Servername", "Server"}, facts, ini);
+    if (!server.isEmpty()) {
+        const QString port = settingOf({"Port"}, facts, ini);
+        return port.isEmpty() ? server : server + u':' + port;
+    }
+    const QString socket = settingOf({"Socket"}, facts, ini);
+    if (!socket.isEmpty() || facts.driver != Driver::Other)
+        return socket;
+    return settingOf({"Database"}, facts, ini);
+}
+
+} // namespace connection_place
