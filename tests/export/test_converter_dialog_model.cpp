@@ -5,11 +5,16 @@
 #include "support/peer_programs.h"
 #include "support/scripted_prompts.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace Qt::StringLiterals;
 using namespace converter_texts;
@@ -73,12 +78,35 @@ struct Env {
     {
         app.settings.converterPath = peer::writeScript(dir + u"/sheet conv"_s, body);
     }
-    bool converterRan() const { return QFile::exists(converterArgv); }
-    // Detached programs start on their own time: give one a moment to show.
-    bool starterRan()
+    ~Env()
     {
-        QTest::qWait(300);
-        return QFile::exists(starterArgv);
+        for (const qint64 pid : childProcesses())
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    bool converterRan() const { return QFile::exists(converterArgv); }
+    // A document starter that runs until it is killed: a started one is still
+    // a child process of the test when the call that started it returns.
+    void useWaitingStarter() { peer::writeScript(dir + u"/bin/xdg-open"_s, u"exec /bin/sleep 600\n"_s); }
+    bool starterRunning() const { return !childProcesses().isEmpty(); }
+
+    // The processes whose parent is this test.
+    static QList<qint64> childProcesses()
+    {
+        QList<qint64> children;
+        const QString self = QString::number(QCoreApplication::applicationPid());
+        for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+            bool isPid = false;
+            const qint64 pid = entry.toLongLong(&isPid);
+            QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+            if (!isPid || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // pid (comm) state ppid ...: the name may hold blanks and parentheses.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1] == self.toLatin1())
+                children << pid;
+        }
+        return children;
     }
 };
 
@@ -322,11 +350,12 @@ private Q_SLOTS:
     {
         Env env;
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
+        env.useWaitingStarter();
         env.prompts.answers << Answer::No;
         dialog.clickCmdGo();
         QVERIFY(dialog.isClosed());
         QCOMPARE(env.prompts.messages, QStringList{kOpenWorkbook});
-        QVERIFY(!env.starterRan());
+        QVERIFY(!env.starterRunning());
     }
 
     // A failed conversion is never reported as finished: the converter's own
@@ -354,6 +383,7 @@ private Q_SLOTS:
         } else {
             env.useConverterScript(script + u'\n');
         }
+        env.useWaitingStarter();
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
         dialog.changeTxtRow(u"5"_s);
         env.view.atEnd = [&] { QCOMPARE(dialog.lblMsg(), kFailed + detail); };
@@ -366,7 +396,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.converterRunning());
         QCOMPARE(env.view.calls, (QStringList{u"starting"_s, u"ended"_s}));
         QCOMPARE(env.app.settings.rowPosition, qint16(5));
-        QVERIFY(!env.starterRan());
+        QVERIFY(!env.starterRunning());
     }
 
     void buttonsDoNothingWhileTheConverterRuns()

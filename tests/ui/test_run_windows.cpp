@@ -1,6 +1,7 @@
 #include "common/version.h"
 #include "core/app_state.h"
 #include "export/csv_export.h"
+#include "export/export_job.h"
 #include "support/backends.h"
 #include "support/connected_app.h"
 #include "support/modal.h"
@@ -147,10 +148,8 @@ private Q_SLOTS:
     {
         QFETCH(int, cancelAt);
         QFETCH(qint16, result);
-        const QList<Backend> backends = testBackends();
-        if (backends.isEmpty() || backends.first().name != u"sqlite"_s)
-            QSKIP(qPrintable(noBackendsMessage()));
-        ConnectedApp connected(backends.first());
+        REQUIRE_BACKEND("sqlite");
+        ConnectedApp connected(*backend);
         AppState &app = connected.app;
         QTemporaryDir dir;
 
@@ -175,7 +174,7 @@ private Q_SLOTS:
         request.fileName = dir.filePath(u"out.csv"_s);
         request.items = {ListEntry{u"x"_s, 4}};
         request.writeHeader = false;
-        const ExportResult exported = runExport(app, seams, request);
+        const ExportResult exported = ExportJob(app, request).run(seams);
 
         QVERIFY2(connected.prompts.messages.isEmpty(), qPrintable(connected.prompts.messages.join(u'|')));
         QCOMPARE(exported.result, result);
