@@ -1,6 +1,7 @@
 #include "common/version.h"
 #include "core/app_state.h"
 #include "export/csv_export.h"
+#include "export/background_work.h"
 #include "export/export_job.h"
 #include "support/backends.h"
 #include "support/connected_app.h"
@@ -136,18 +137,23 @@ private Q_SLOTS:
     }
 
     // A real export through the program's own seams: the cancel button works
-    // through the event pump, and the counter ends on the rows written.
+    // through the event pump, or on a run in the background through its
+    // control, and the counter ends on the rows written.
     void exportThroughTheWindows_data()
     {
         QTest::addColumn<int>("cancelAt"); // the counter at which the user presses cancel; 0: never
         QTest::addColumn<qint16>("result");
-        QTest::newRow("to the end") << 0 << qint16(0);
-        QTest::newRow("cancelled") << 2000 << qint16(9);
+        QTest::addColumn<bool>("background"); // on a worker thread, as the designer runs it
+        QTest::newRow("to the end") << 0 << qint16(0) << false;
+        QTest::newRow("cancelled") << 2000 << qint16(9) << false;
+        QTest::newRow("to the end, in the background") << 0 << qint16(0) << true;
+        QTest::newRow("cancelled, in the background") << 2000 << qint16(9) << true;
     }
     void exportThroughTheWindows()
     {
         QFETCH(int, cancelAt);
         QFETCH(qint16, result);
+        QFETCH(bool, background);
         REQUIRE_BACKEND("sqlite");
         ConnectedApp connected(*backend);
         AppState &app = connected.app;
@@ -160,7 +166,9 @@ private Q_SLOTS:
         FrmSQLEdit statementView(app);
         QtEventPump events;
         DBusScreenSaver screenSaver(QDBusConnection(u"none"_s));
-        RunSeams seams{status, events, screenSaver, statementView};
+        RunControl control;
+        status.cancelThrough(&control);
+        RunSeams seams{status, events, screenSaver, statementView, background ? &control : nullptr};
         auto *counter = child<QLabel>(&status, "lblCount");
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, &status, [&] {

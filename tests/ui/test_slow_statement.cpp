@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,49 @@ protected:
     }
 };
 
+// The designer on its own connection, with the program's run windows and a
+// view made for the test, picked with its column n selected; a second
+// connection (probe) looks at the server meanwhile.
+struct SlowDesigner {
+    ConnectedApp probe;
+    QString view = u"slow_view_%1"_s.arg(QCoreApplication::applicationPid());
+    ConnectedApp connected;
+    AppState &app = connected.app;
+    QTemporaryDir dir;
+    RunControl control;
+    FrmStatus progress{app};
+    FrmSQLEdit statementView{app};
+    QtEventPump events;
+    DBusScreenSaver screenSaver{QDBusConnection(u"none"_s)};
+    RunSeams seams{progress, events, screenSaver, statementView, &control};
+    SettingsFile settingsFile{dir.filePath(u"torvelo.ini"_s)};
+    std::unique_ptr<FrmExcel> designer;
+
+    SlowDesigner(const Backend &backend, const QString &viewBody) : probe(backend), connected(backend)
+    {
+        probe.exec(u"CREATE OR REPLACE VIEW %1 AS %2"_s.arg(view, viewBody));
+        progress.cancelThrough(&control);
+        designer = std::make_unique<FrmExcel>(app, settingsFile, seams, DesignerWindows{});
+        designer->show();
+        designer->firstActivation();
+        DesignerModel &d = designer->model();
+        pickTableNamed(d, view);
+        const EntryList &columns = d.conditions[0].cmbSitem.entries;
+        d.lstSelected.append({u"n"_s, columns.value(entryIndex(columns, u"n"_s)).typeCode, false});
+        d.txtName = dir.filePath(u"out.csv"_s);
+        d.chkSql = false;
+        d.chkHeader = true;
+        designer->render();
+    }
+    ~SlowDesigner()
+    {
+        designer.reset();
+        probe.exec(u"DROP VIEW IF EXISTS "_s + view);
+    }
+    void clickCancel() { QTest::mouseClick(progress.findChild<QPushButton *>(u"cmdCancel"_s), Qt::LeftButton); }
+    void create() { QTest::mouseClick(designer->findChild<QPushButton *>(u"cmdSql"_s), Qt::LeftButton); }
+};
+
 } // namespace
 
 class TestSlowStatement : public QObject {
@@ -55,41 +99,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, closeBox);
         REQUIRE_BACKEND("postgresql");
-        ConnectedApp probe(*backend);
-        const QString view = u"slow_view_%1"_s.arg(QCoreApplication::applicationPid());
-        probe.exec(u"CREATE OR REPLACE VIEW %1 AS SELECT 1 AS n FROM pg_sleep(10)"_s.arg(view));
-        struct DropView {
-            ConnectedApp &probe;
-            QString view;
-            ~DropView() { probe.exec(u"DROP VIEW IF EXISTS "_s + view); }
-        } dropView{probe, view};
-
-        ConnectedApp connected(*backend);
-        AppState &app = connected.app;
-        QTemporaryDir dir;
-        RunControl control;
-        FrmStatus progress(app);
-        progress.cancelThrough(&control);
-        FrmSQLEdit statementView(app);
-        QtEventPump events;
-        DBusScreenSaver screenSaver(QDBusConnection(u"none"_s));
-        RunSeams seams{progress, events, screenSaver, statementView, &control};
-        const SettingsFile settingsFile(dir.filePath(u"torvelo.ini"_s));
-        auto designer = std::make_unique<FrmExcel>(app, settingsFile, seams, DesignerWindows{});
-        designer->show();
-        designer->firstActivation();
-        QVERIFY(QTest::qWaitForWindowExposed(designer.get()));
+        SlowDesigner run(*backend, u"SELECT 1 AS n FROM pg_sleep(10)"_s);
+        FrmExcel *designer = run.designer.get();
         DesignerModel &d = designer->model();
-        pickTableNamed(d, view);
-        const EntryList &columns = d.conditions[0].cmbSitem.entries;
-        d.lstSelected.append({u"n"_s, columns.value(entryIndex(columns, u"n"_s)).typeCode, false});
-        d.txtName = dir.filePath(u"out.csv"_s);
-        d.chkSql = false;
-        designer->render();
 
         // Once the server runs the statement, the window is asked to paint;
         // once it has painted, the user leaves.
-        PaintCounter painted(designer.get());
+        PaintCounter painted(designer);
         bool running = false;
         int paintsBefore = 0;
         bool paintedWhileRunning = false;
@@ -97,8 +113,8 @@ private Q_SLOTS:
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
             if (!running) {
-                running = probe.value(u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query LIKE '%%1%' "
-                                      u"AND pid <> pg_backend_pid()"_s.arg(view)) == u"1"_s;
+                running = run.probe.value(u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
+                                          u"AND query LIKE '%%1%' AND pid <> pg_backend_pid()"_s.arg(run.view)) == u"1"_s;
                 if (running) {
                     paintsBefore = painted.paints;
                     designer->update();
@@ -112,14 +128,14 @@ private Q_SLOTS:
             if (closeBox)
                 closeRefused = !designer->close();
             else
-                QTest::mouseClick(progress.findChild<QPushButton *>(u"cmdCancel"_s), Qt::LeftButton);
+                run.clickCancel();
         });
         user.start(20);
-        QTest::mouseClick(designer->findChild<QPushButton *>(u"cmdSql"_s), Qt::LeftButton);
+        run.create();
 
         QVERIFY(paintedWhileRunning);
-        QVERIFY(!progress.isVisible());
-        QVERIFY2(connected.prompts.messages.isEmpty(), qPrintable(connected.prompts.messages.join(u'|')));
+        QVERIFY(!run.progress.isVisible());
+        QVERIFY2(run.connected.prompts.messages.isEmpty(), qPrintable(run.connected.prompts.messages.join(u'|')));
         if (closeBox) {
             // The close box waited for the run to stop, then unloaded the
             // designer as it always does: its connection is closed, nothing
@@ -127,8 +143,8 @@ private Q_SLOTS:
             // and with it the program.
             QVERIFY(closeRefused);
             QVERIFY(!designer->isVisible());
-            QVERIFY(!app.odbc.connHandle);
-            QVERIFY(!QFile::exists(dir.filePath(u"torvelo.ini"_s)));
+            QVERIFY(!run.app.odbc.connHandle);
+            QVERIFY(!QFile::exists(run.dir.filePath(u"torvelo.ini"_s)));
         } else {
             QVERIFY(designer->isVisible());
             QCOMPARE(d.lblMsg, run_texts::kStopped.arg(0));
@@ -136,6 +152,40 @@ private Q_SLOTS:
             d.Table_Refresh();
             QVERIFY(!d.tables.isEmpty());
         }
+    }
+
+    // A cancel while psqlODBC fetches a block of a server cursor: the driver
+    // does not stop, the run leaves it there with its connection, the file
+    // keeps the rows counted as whole lines, and the designer connects again.
+    void cancelWhileTheDriverFetches()
+    {
+        REQUIRE_BACKEND("postgresql");
+        SlowDesigner run(*backend, u"SELECT g AS n, pg_sleep(0.002)::text AS s FROM generate_series(1, 100000) AS g"_s);
+        DesignerModel &d = run.designer->model();
+        auto *counter = run.progress.findChild<QLabel *>(u"lblCount"_s);
+        // The data source reads 1000 rows a block: once they are counted, the
+        // run waits for the next block.
+        const int kBlock = 1000;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (counter->text().toInt() < kBlock)
+                return;
+            user.stop();
+            run.clickCancel();
+        });
+        user.start(20);
+        run.create();
+
+        QVERIFY(!user.isActive());
+        QVERIFY2(run.connected.prompts.messages.isEmpty(), qPrintable(run.connected.prompts.messages.join(u'|')));
+        QCOMPARE(d.lblMsg, run_texts::kStopped.arg(kBlock));
+        QFile csv(d.txtName);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray bytes = csv.readAll();
+        QCOMPARE(bytes.count("\r\n"), qsizetype(kBlock + 1));
+        QVERIFY(bytes.endsWith("1000\r\n"));
+        d.Table_Refresh();
+        QVERIFY(!d.tables.isEmpty());
     }
 };
 
