@@ -80,20 +80,27 @@ struct Env {
     }
     ~Env()
     {
-        for (const qint64 pid : childProcesses())
+        for (const qint64 pid : starters())
             ::kill(pid_t(pid), SIGKILL);
     }
     bool converterRan() const { return QFile::exists(converterArgv); }
-    // A document starter that runs until it is killed: a started one is still
-    // a child process of the test when the call that started it returns.
-    void useWaitingStarter() { peer::writeScript(dir + u"/bin/xdg-open"_s, u"exec /bin/sleep 600\n"_s); }
-    bool starterRunning() const { return !childProcesses().isEmpty(); }
-
-    // The processes whose parent is this test.
-    static QList<qint64> childProcesses()
+    // A document starter that runs until it is killed, under a name of its
+    // own: a started one is still a child process of the test when the call
+    // that started it returns (or a fork of the test not yet replaced by it).
+    void useWaitingStarter()
     {
-        QList<qint64> children;
-        const QString self = QString::number(QCoreApplication::applicationPid());
+        peer::writeScript(dir + u"/bin/xdg-open"_s, u"exec /bin/sleep %1\n"_s.arg(starterToken));
+    }
+    bool starterRunning() const { return !starters().isEmpty(); }
+    QString starterToken = u"600.%1"_s.arg(QCoreApplication::applicationPid() % 100000 * 1000 + ++serial);
+    static inline int serial = 0;
+
+    // The children of this test that are the waiting starter, or may become it.
+    QList<qint64> starters() const
+    {
+        QList<qint64> found;
+        const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+        const QByteArray ownProgram = QFile::symLinkTarget(u"/proc/self/exe"_s).toUtf8();
         for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
             bool isPid = false;
             const qint64 pid = entry.toLongLong(&isPid);
@@ -103,10 +110,15 @@ struct Env {
             // pid (comm) state ppid ...: the name may hold blanks and parentheses.
             const QByteArray line = stat.readAll();
             const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields[1] == self.toLatin1())
-                children << pid;
+            if (fields.size() < 2 || fields[1] != self)
+                continue;
+            QFile cmdline(u"/proc/"_s + entry + u"/cmdline"_s);
+            const bool waiting = cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(starterToken.toLatin1());
+            const bool forkOfTest = QFile::symLinkTarget(u"/proc/"_s + entry + u"/exe"_s).toUtf8() == ownProgram;
+            if (waiting || forkOfTest)
+                found << pid;
         }
-        return children;
+        return found;
     }
 };
 

@@ -78,6 +78,10 @@ struct SlowDesigner {
     ~SlowDesigner()
     {
         designer.reset();
+        // A connection the run left to the driver still reads the view, in
+        // a transaction that never ends: the test's server ends it.
+        probe.value(u"SELECT count(pg_terminate_backend(pid)) FROM pg_locks WHERE relation = '%1'::regclass "
+                    u"AND pid <> pg_backend_pid()"_s.arg(view));
         probe.exec(u"DROP VIEW IF EXISTS "_s + view);
     }
     void clickCancel() { QTest::mouseClick(progress.findChild<QPushButton *>(u"cmdCancel"_s), Qt::LeftButton); }
@@ -178,12 +182,16 @@ private Q_SLOTS:
 
         QVERIFY(!user.isActive());
         QVERIFY2(run.connected.prompts.messages.isEmpty(), qPrintable(run.connected.prompts.messages.join(u'|')));
-        QCOMPARE(d.lblMsg, run_texts::kStopped.arg(kBlock));
+        // The rows counted are the rows in the file, as whole lines, however
+        // far the driver got before it was left.
+        const int rows = counter->text().toInt();
+        QVERIFY(rows >= kBlock);
+        QCOMPARE(d.lblMsg, run_texts::kStopped.arg(rows));
         QFile csv(d.txtName);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray bytes = csv.readAll();
-        QCOMPARE(bytes.count("\r\n"), qsizetype(kBlock + 1));
-        QVERIFY(bytes.endsWith("1000\r\n"));
+        QCOMPARE(bytes.count("\r\n"), qsizetype(rows + 1));
+        QVERIFY(bytes.endsWith("\r\n" + QByteArray::number(rows) + "\r\n"));
         d.Table_Refresh();
         QVERIFY(!d.tables.isEmpty());
     }
