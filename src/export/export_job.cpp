@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <chrono>
+
 #include <utility>
 
 namespace {
@@ -43,12 +45,22 @@ public:
 
     void show() override { onWindows([this] { m_windows.progress.show(); }); }
     void hide() override { onWindows([this] { m_windows.progress.hide(); }); }
-    void unload() override { onWindows([this] { m_windows.progress.unload(); }); }
+    void unload() override
+    {
+        onWindows([this] {
+            m_windows.progress.setCount(rows());
+            m_windows.progress.unload();
+        });
+    }
     void setCount(qint32 rows) override
     {
         m_rows.store(rows, std::memory_order_relaxed);
-        if (m_countPosted.exchange(true, std::memory_order_acq_rel))
+        // The window shows a count every few milliseconds at most: waking its
+        // thread more often only takes a core from the export.
+        const auto now = std::chrono::steady_clock::now();
+        if (now < m_nextPost || m_countPosted.exchange(true, std::memory_order_acq_rel))
             return;
+        m_nextPost = now + std::chrono::milliseconds(10);
         QMetaObject::invokeMethod(&m_context, [this] {
             m_countPosted.store(false, std::memory_order_release);
             m_windows.progress.setCount(m_rows.load(std::memory_order_relaxed));
@@ -71,6 +83,7 @@ private:
     QObject &m_context;
     std::atomic<qint32> m_rows{0};
     std::atomic<bool> m_countPosted{false};
+    std::chrono::steady_clock::time_point m_nextPost{}; // worker only
 };
 
 } // namespace
