@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/ini_file.h"
 #include "designer/design_capture.h"
+#include "export/background_work.h"
 #include "export/run_seams.h"
 #include "ui/frm_excel.h"
 #include "ui/frm_sql_edit.h"
@@ -37,11 +38,13 @@ int main(int argc, char **argv)
     if (app.odbc.Odbc_Connect(app.settings.connectionString) != 0)
         return 3;
 
+    RunControl control;
     FrmStatus progress(app);
+    progress.cancelThrough(&control);
     FrmSQLEdit statementView(app);
     QtEventPump events;
     DBusScreenSaver screenSaver;
-    RunSeams seams{progress, events, screenSaver, statementView};
+    RunSeams seams{progress, events, screenSaver, statementView, &control};
     QTemporaryDir scratch;
     SettingsFile settingsFile(scratch.filePath(QStringLiteral("torvelo.ini")));
     app.conditionFileMode = 1; // the design is applied at the first activation

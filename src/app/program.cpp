@@ -44,10 +44,11 @@ bool Program::start()
 void Program::showDesigner()
 {
     m_progress = std::make_unique<FrmStatus>(m_app);
+    m_progress->cancelThrough(&m_runControl);
     m_statementView = std::make_unique<FrmSQLEdit>(m_app);
     m_events = std::make_unique<QtEventPump>();
     m_screenSaver = std::make_unique<DBusScreenSaver>();
-    m_seams = std::make_unique<RunSeams>(RunSeams{*m_progress, *m_events, *m_screenSaver, *m_statementView});
+    m_seams = std::make_unique<RunSeams>(RunSeams{*m_progress, *m_events, *m_screenSaver, *m_statementView, &m_runControl});
 
     DesignerWindows windows;
     windows.dataSourceDialog = [this] {

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/ini_file.h"
 #include "designer/detail_exchange.h"
+#include "export/background_work.h"
 #include "export/run_seams.h"
 
 #include <memory>
@@ -38,6 +39,7 @@ private:
     AppState m_app;
     SettingsFile m_settingsFile;
     DetailExchange m_detailExchange; // carries the last choices from one opening to the next
+    RunControl m_runControl; // the database work in progress, for the windows that stop it
     std::unique_ptr<FrmStatus> m_progress;
     std::unique_ptr<FrmSQLEdit> m_statementView;
     std::unique_ptr<QtEventPump> m_events;

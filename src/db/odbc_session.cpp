@@ -223,6 +223,14 @@ void OdbcSession::abandonDriver(int signal)
     envHandle.abandon();
 }
 
+void OdbcSession::discardConnection()
+{
+    stmtHandle.abandon();
+    connHandle.abandon();
+    // Without it the next connect fails and says so.
+    SQLAllocConnect(envHandle.get(), connHandle.out());
+}
+
 QList<DataSourceInfo> OdbcSession::dataSources()
 {
     QList<DataSourceInfo> sources;

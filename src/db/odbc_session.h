@@ -78,6 +78,11 @@ public:
     void abandonDriver(int signal);
     bool driverAbandoned() const { return m_driverFault != 0; }
 
+    // A call that was cancelled has not come back, and still runs on this
+    // connection: its handles are left to it unfreed, and a new connection
+    // handle waits for the next connect.
+    void discardConnection();
+
     Prompts &prompts() { return m_prompts; }
 
 private:

@@ -5,7 +5,7 @@
 #include "db/identifiers.h"
 #include "designer/designer_model.h"
 #include "designer/run_design.h"
-#include "export/csv_export.h"
+#include "export/export_job.h"
 #include "export/run_seams.h"
 #include "sql/query_guard.h"
 #include "sql/statement_builder.h"
@@ -78,11 +78,12 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     request.writeHeader = app.settings.writeHeader;
     request.rowLimit = app.settings.exportRowLimit;
     request.encoding = options.encoding;
-    const ExportResult exported = runExport(app, seams, request);
+    const ExportResult exported = ExportJob(app, request).run(seams);
     outcome.result = exported.result;
     outcome.rows = exported.rows;
     outcome.noRows = exported.noRows;
     outcome.fileNotOpened = exported.fileNotOpened;
+    outcome.connectionDiscarded = exported.connectionDiscarded;
     if (exported.fileNotOpened)
         outcome.focus = QStringLiteral("txtName");
     if (exported.result == 0)

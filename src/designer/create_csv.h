@@ -15,6 +15,7 @@ struct RunOutcome {
     qint32 rows = 0;     // rows written
     bool noRows = false; // the statement ran and gave no row
     bool fileNotOpened = false; // the CSV file could not be created (the focus goes to txtName)
+    bool connectionDiscarded = false; // the run was cancelled and left its connection behind: connect again
 };
 
 struct RunOptions {

@@ -126,7 +126,7 @@ QString quoteQuestion(QByteArrayView value)
 
 } // namespace
 
-ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &request)
+ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &request, const std::atomic<bool> &cancelled)
 {
     ExportResult outcome;
     OdbcSession &session = app.odbc;
@@ -137,12 +137,17 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         prompts.showMessage(withDetails(QStringLiteral("SQL TABLE Get Memory Error(No.1)")));
         return outcome;
     }
+    // The progress window comes before the statement runs: its cancel is the
+    // only way out of a statement the server takes long over.
+    seams.progress.show();
+    seams.progress.setCount(0);
+    seams.events.yield();
     QueryCursor cursor(session);
-    app.cancelRequested = 0;
     if (cursor.execute(request.statement) != QueryCursor::Success) {
         seams.events.yield();
-        if (app.cancelRequested == 1) {
-            // Cancelled while it ran (torvel-batch's interrupt): nothing to report.
+        seams.progress.unload();
+        if (cancelled) {
+            // Cancelled while it ran: nothing to report.
             session.closeCursor();
             outcome.result = 9;
             return outcome;
@@ -151,11 +156,6 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         session.closeCursor();
         return outcome;
     }
-
-    seams.progress.show();
-    seams.progress.setCount(0);
-    seams.events.yield();
-    app.cancelRequested = 0;
 
     CsvFile file(request.fileName);
     if (!file.open()) {
@@ -205,7 +205,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
             const short rc = cursor.fetch();
             if (rc == QueryCursor::Error || rc == QueryCursor::DriverFault) {
                 seams.events.yield();
-                if (app.cancelRequested == 1)
+                if (cancelled)
                     break; // the fetch was cancelled: the rows so far stay, as on any cancel
                 // The server went away in the middle, or the driver broke down
                 // over it: the rows so far stay, and the user is told.
@@ -213,7 +213,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                 fetchFailed = true;
                 break;
             }
-            if ((rc != QueryCursor::Success && rc != QueryCursor::SuccessWithInfo) || app.cancelRequested == 1)
+            if ((rc != QueryCursor::Success && rc != QueryCursor::SuccessWithInfo) || cancelled)
                 break;
             for (int k = 0; k < quotedClass.size(); ++k) {
                 const ColumnReader::Value value = cursor.read(static_cast<unsigned short>(k + 1));
@@ -258,7 +258,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
     }
     if (fetchFailed)
         return outcome;
-    if (app.cancelRequested == 1) {
+    if (cancelled) {
         outcome.result = 9;
     } else if (rowCount > 0) {
         outcome.result = 0;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 struct AppState;
 struct RunSeams;
 
@@ -23,8 +25,11 @@ struct ExportResult {
     qint32 rows = 0;
     bool noRows = false; // -1 because the statement gave no row at all
     bool fileNotOpened = false; // -1 because the CSV file could not be opened
+    bool connectionDiscarded = false; // the driver kept the connection after a cancel: a new one is needed
 };
 
 // Runs the statement on the session and writes its rows into the CSV file;
-// every failure has shown its message when this returns.
-ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &request);
+// every failure has shown its message when this returns. A set `cancelled`
+// ends the run after the row in progress, keeping the rows written. What runs
+// it, and where, is ExportJob's (export_job.h).
+ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &request, const std::atomic<bool> &cancelled);

@@ -2,8 +2,11 @@
 
 #include <QString>
 
-// The progress window: shown while rows are written; its cancel button sets
-// AppState::cancelRequested through the event pump.
+class RunControl;
+
+// The progress window: shown from before the statement runs until the last
+// row is written; its cancel button sets AppState::cancelRequested, and stops
+// a run in the background through its RunControl.
 class ProgressView {
 public:
     virtual ~ProgressView() = default;
@@ -40,4 +43,8 @@ struct RunSeams {
     EventPump &events;
     ScreenSaver &screenSaver;
     StatementView &statementView;
+    // Given: the export runs on a thread of its own, and is stopped through
+    // this (background_work.h). Not given: it runs on the caller's thread
+    // and its cancel comes in through the event pump.
+    RunControl *control = nullptr;
 };

@@ -161,7 +161,7 @@ void FrmExcel::connectEvents()
     auto clicked = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
 
     connect(txtName, &QLineEdit::textEdited, this, [this](const QString &t) { m_model.txtName = t; });
-    connect(cmbTable, QOverload<int>::of(&QComboBox::activated), this, actIndex([this](int i) { m_model.pickTable(i); }));
+    connect(cmbTable, QOverload<int>::of(&QComboBox::activated), this, actIndex([this](int i) { waitForDatabase([this, i] { m_model.pickTable(i); }); }));
     auto syncSelection = [this](QListWidget *list, EntryList &entries) {
         for (int i = 0; i < list->count() && i < entries.size(); ++i)
             entries[i].selected = list->item(i)->isSelected();

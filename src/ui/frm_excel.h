@@ -80,6 +80,9 @@ private:
     void onRead();
     void onSave();
     void unload();
+    // Runs catalog work off the window's thread (ui::waitFor); false when the
+    // close box left it, and the window closes.
+    bool waitForDatabase(const std::function<void()> &work);
 
     AppState &m_app;
     const SettingsFile &m_settingsFile;
@@ -89,6 +92,7 @@ private:
     bool m_firstShow = true;
     bool m_rendering = false;
     bool m_unloaded = false;
+    bool m_closeAfterRun = false; // the close box was pressed while a run went on
     static constexpr int kTxtMaxLength = 5; // digits the user can type into txtMax
 
     QLineEdit *txtName = nullptr;

@@ -6,7 +6,10 @@
 #include "core/ini_file.h"
 #include "designer/create_csv.h"
 #include "designer/design_capture.h"
+#include "export/background_work.h"
+#include "export/export_job.h"
 #include "export/run_seams.h"
+#include "ui/background_wait.h"
 #include "ui/window_helpers.h"
 
 #include <QApplication>
@@ -46,8 +49,8 @@ void FrmExcel::firstActivation()
     repaint();
     QCoreApplication::processEvents();
     {
-        WaitCursor wait;
-        m_model.Table_Refresh();
+        if (!waitForDatabase([this] { m_model.Table_Refresh(); }))
+            return;
         m_model.chkHeader = m_app.settings.writeHeader;
         m_model.chkSql = m_app.settings.showStatement;
         if (m_app.settings.converterPath.isEmpty())
@@ -76,6 +79,20 @@ void FrmExcel::runCreateCsv(int button)
         render();
         showRunButtons(false); // the run takes the model's run guard only once it starts
         outcome = CreateCsv(m_model, m_seams);
+    }
+    if (m_closeAfterRun) {
+        // The close box, pressed during the run, has its way now that the run is over.
+        close();
+        return;
+    }
+    if (outcome.connectionDiscarded && m_seams.control) {
+        ui::InputBlock block(this);
+        WaitCursor wait;
+        reconnectAfterDiscard(m_app, *m_seams.control);
+        if (m_closeAfterRun) {
+            close();
+            return;
+        }
     }
     render();
     if (!outcome.focus.isEmpty())
@@ -111,9 +128,11 @@ void FrmExcel::onRead()
     if (m_windows.conditionFileWindow)
         m_windows.conditionFileWindow();
     if (m_app.conditionFileMode != 0) {
-        WaitCursor wait;
-        m_model.Table_Refresh();
-        PTN_SET(m_model);
+        if (!waitForDatabase([this] {
+                m_model.Table_Refresh();
+                PTN_SET(m_model);
+            }))
+            return;
     }
     render();
 }
@@ -127,15 +146,18 @@ void FrmExcel::onEnv()
     if (m_app.dataSourceDialogMode == 9) {
         // Closed without connecting: back to the previous connection; the
         // tables and the design stay as they are.
-        m_app.odbc.Odbc_Restore(remembered, m_app.settings.connectionString);
+        if (!waitForDatabase([this, &remembered] { m_app.odbc.Odbc_Restore(remembered, m_app.settings.connectionString); }))
+            return;
         render();
         return;
     }
-    WaitCursor wait;
-    if (m_app.dataSourceDialogMode == 1)
-        m_model.Table_Refresh();
-    if (m_app.conditionFileMode != 0)
-        PTN_SET(m_model);
+    if (!waitForDatabase([this] {
+            if (m_app.dataSourceDialogMode == 1)
+                m_model.Table_Refresh();
+            if (m_app.conditionFileMode != 0)
+                PTN_SET(m_model);
+        }))
+        return;
     render();
 }
 
@@ -152,14 +174,27 @@ void FrmExcel::onClose()
 
 void FrmExcel::closeEvent(QCloseEvent *event)
 {
-    if (m_model.runInProgress) {
-        // Closing would end the connection under the running export.
+    if (m_model.runInProgress || (m_seams.control && m_seams.control->busy())) {
+        // Closing would end the connection under the running work: the work
+        // is stopped, and the window closes once it has ended.
+        if (m_seams.control && m_seams.control->busy()) {
+            m_closeAfterRun = true;
+            m_seams.control->cancel();
+        }
         event->ignore();
         return;
     }
     // The close box leaves without a question and without writing the settings.
     unload();
     event->accept();
+}
+
+bool FrmExcel::waitForDatabase(const std::function<void()> &work)
+{
+    if (ui::waitFor(this, m_app.odbc, m_seams.control, work) && !m_closeAfterRun)
+        return true;
+    close();
+    return false;
 }
 
 void FrmExcel::unload()

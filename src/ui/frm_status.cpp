@@ -1,6 +1,7 @@
 #include "ui/frm_status.h"
 
 #include "core/app_state.h"
+#include "export/background_work.h"
 #include "ui/coarse_clock.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
@@ -56,7 +57,11 @@ FrmStatus::FrmStatus(AppState &app, QWidget *parent)
     setCursor(Qt::WaitCursor);
     m_cmdCancel->setCursor(Qt::ArrowCursor);
     m_cmdCancel->installEventFilter(this);
-    connect(m_cmdCancel, &QPushButton::clicked, this, [this] { m_app.cancelRequested = 1; });
+    connect(m_cmdCancel, &QPushButton::clicked, this, [this] {
+        m_app.cancelRequested = 1;
+        if (m_control)
+            m_control->cancel();
+    });
 
     setFixedSize(320, 110);
     ui::SetTopMost(this);

@@ -6,17 +6,22 @@
 
 struct AppState;
 class QLabel;
+class RunControl;
 class QPushButton;
 
 // The progress window of an export: counts the rows written and offers
 // cancel, which sets app.cancelRequested for the export to see at its next
-// row. It stays above other windows without taking the focus.
+// row, and stops an export in the background through its RunControl. It
+// stays above other windows without taking the focus.
 class FrmStatus : public QWidget, public ProgressView {
     Q_OBJECT
 
 public:
     explicit FrmStatus(AppState &app, QWidget *parent = nullptr);
     ~FrmStatus() override;
+
+    // The cancel button stops the work that runs under this control.
+    void cancelThrough(RunControl *control) { m_control = control; }
 
     // ProgressView; these hide QWidget's show() and hide() on purpose.
     void show() override;
@@ -32,6 +37,7 @@ private:
     void restoreArrow();
 
     AppState &m_app;
+    RunControl *m_control = nullptr;
     QLabel *m_lblCount;
     QPushButton *m_cmdCancel;
     bool m_loaded = false;

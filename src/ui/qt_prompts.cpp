@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,22 @@ Answer ask(const QString &title, const QString &text, QMessageBox::StandardButto
     }
 }
 
+// Dialogs live on the windows' thread; work on another thread (an export in
+// the background) asks there, and waits for the answer.
+template <class Ask>
+auto onWindowThread(Ask ask) -> decltype(ask())
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        return ask();
+    if constexpr (std::is_void_v<decltype(ask())>) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), ask, Qt::BlockingQueuedConnection);
+    } else {
+        decltype(ask()) answer{};
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
+}
+
 } // namespace
 
 QString displayText(const QString &message)
@@ -52,55 +69,69 @@ FileDialogStart fileDialogStart(const QString &initialPath, const QString &progr
 
 void QtPrompts::showMessage(const QString &text)
 {
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    QMessageBox::information(owner(), m_title, displayText(text));
-    QApplication::restoreOverrideCursor();
+    onWindowThread([&] {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        QMessageBox::information(owner(), m_title, displayText(text));
+        QApplication::restoreOverrideCursor();
+    });
 }
 
 Answer QtPrompts::askYesNo(const QString &text)
 {
-    return ask(m_title, text, QMessageBox::Yes | QMessageBox::No);
+    return onWindowThread([&] {
+        return ask(m_title, text, QMessageBox::Yes | QMessageBox::No);
+    });
 }
 
 Answer QtPrompts::askYesNoCancel(const QString &text)
 {
-    return ask(m_title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return onWindowThread([&] {
+        return ask(m_title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    });
 }
 
 QString QtPrompts::chooseFile(const FileDialogRequest &request)
 {
-    const FileDialogStart start = fileDialogStart(request.initialPath, app_paths::programFolder());
-    QStringList filters;
-    for (const auto &[description, pattern] : request.filters)
-        filters << description + QStringLiteral(" (") + QString(pattern).replace(u';', u' ') + u')';
-    QFileDialog dialog(owner(), request.title, start.folder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setOption(QFileDialog::HideNameFilterDetails); // the descriptions name their patterns themselves
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist yet is accepted
-    dialog.setNameFilters(filters);
-    dialog.selectFile(start.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return onWindowThread([&]() -> QString {
+        const FileDialogStart start = fileDialogStart(request.initialPath, app_paths::programFolder());
+        QStringList filters;
+        for (const auto &[description, pattern] : request.filters)
+            filters << description + QStringLiteral(" (") + QString(pattern).replace(u';', u' ') + u')';
+        QFileDialog dialog(owner(), request.title, start.folder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setOption(QFileDialog::HideNameFilterDetails); // the descriptions name their patterns themselves
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist yet is accepted
+        dialog.setNameFilters(filters);
+        dialog.selectFile(start.fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().first();
+    });
 }
 
 std::optional<QString> QtPrompts::chooseDataSource(const QList<DataSourceInfo> &sources)
 {
-    return chooseDataSourceDialog(owner(), sources);
+    return onWindowThread([&] {
+        return chooseDataSourceDialog(owner(), sources);
+    });
 }
 
 std::optional<Login> QtPrompts::askLogin(const LoginRequest &request)
 {
-    return askLoginDialog(owner(), request);
+    return onWindowThread([&] {
+        return askLoginDialog(owner(), request);
+    });
 }
 
 void QtPrompts::endProgram(const QString &message)
 {
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    QMessageBox::critical(owner(), m_title, displayText(message));
-    // No settings are written and nothing is released: the process just ends.
-    std::fflush(nullptr);
-    std::_Exit(1);
+    onWindowThread([&] {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        QMessageBox::critical(owner(), m_title, displayText(message));
+        // No settings are written and nothing is released: the process just ends.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
 }

@@ -5,11 +5,16 @@
 #include "support/peer_programs.h"
 #include "support/scripted_prompts.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace Qt::StringLiterals;
 using namespace converter_texts;
@@ -73,12 +78,47 @@ struct Env {
     {
         app.settings.converterPath = peer::writeScript(dir + u"/sheet conv"_s, body);
     }
-    bool converterRan() const { return QFile::exists(converterArgv); }
-    // Detached programs start on their own time: give one a moment to show.
-    bool starterRan()
+    ~Env()
     {
-        QTest::qWait(300);
-        return QFile::exists(starterArgv);
+        for (const qint64 pid : starters())
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    bool converterRan() const { return QFile::exists(converterArgv); }
+    // A document starter that runs until it is killed, under a name of its
+    // own: a started one is still a child process of the test when the call
+    // that started it returns (or a fork of the test not yet replaced by it).
+    void useWaitingStarter()
+    {
+        peer::writeScript(dir + u"/bin/xdg-open"_s, u"exec /bin/sleep %1\n"_s.arg(starterToken));
+    }
+    bool starterRunning() const { return !starters().isEmpty(); }
+    QString starterToken = u"600.%1"_s.arg(QCoreApplication::applicationPid() % 100000 * 1000 + ++serial);
+    static inline int serial = 0;
+
+    // The children of this test that are the waiting starter, or may become it.
+    QList<qint64> starters() const
+    {
+        QList<qint64> found;
+        const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+        const QByteArray ownProgram = QFile::symLinkTarget(u"/proc/self/exe"_s).toUtf8();
+        for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+            bool isPid = false;
+            const qint64 pid = entry.toLongLong(&isPid);
+            QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+            if (!isPid || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // pid (comm) state ppid ...: the name may hold blanks and parentheses.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() < 2 || fields[1] != self)
+                continue;
+            QFile cmdline(u"/proc/"_s + entry + u"/cmdline"_s);
+            const bool waiting = cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(starterToken.toLatin1());
+            const bool forkOfTest = QFile::symLinkTarget(u"/proc/"_s + entry + u"/exe"_s).toUtf8() == ownProgram;
+            if (waiting || forkOfTest)
+                found << pid;
+        }
+        return found;
     }
 };
 
@@ -322,11 +362,12 @@ private Q_SLOTS:
     {
         Env env;
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
+        env.useWaitingStarter();
         env.prompts.answers << Answer::No;
         dialog.clickCmdGo();
         QVERIFY(dialog.isClosed());
         QCOMPARE(env.prompts.messages, QStringList{kOpenWorkbook});
-        QVERIFY(!env.starterRan());
+        QVERIFY(!env.starterRunning());
     }
 
     // A failed conversion is never reported as finished: the converter's own
@@ -354,6 +395,7 @@ private Q_SLOTS:
         } else {
             env.useConverterScript(script + u'\n');
         }
+        env.useWaitingStarter();
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
         dialog.changeTxtRow(u"5"_s);
         env.view.atEnd = [&] { QCOMPARE(dialog.lblMsg(), kFailed + detail); };
@@ -366,7 +408,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.converterRunning());
         QCOMPARE(env.view.calls, (QStringList{u"starting"_s, u"ended"_s}));
         QCOMPARE(env.app.settings.rowPosition, qint16(5));
-        QVERIFY(!env.starterRan());
+        QVERIFY(!env.starterRunning());
     }
 
     void buttonsDoNothingWhileTheConverterRuns()

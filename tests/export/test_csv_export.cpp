@@ -4,6 +4,7 @@
 #include "db/row_block.h"
 #include "designer/create_csv.h"
 #include "export/csv_export.h"
+#include "export/export_job.h"
 #include "support/connected_app.h"
 #include "support/csv_reader.h"
 
@@ -49,7 +50,7 @@ struct Run {
     qint16 go()
     {
         RunSeams s = seams.seams();
-        return runExport(db.app, s, request).result;
+        return ExportJob(db.app, request).run(s).result;
     }
     QByteArray bytes() const { return readFile(request.fileName); }
     QList<QStringList> rows() const { return readCsv(codec::fromCp932(bytes())); }
@@ -364,7 +365,7 @@ private Q_SLOTS:
         request.fileName = dir.filePath(QStringLiteral("out.csv"));
         request.encoding = csv_format::Encoding::Utf8;
         request.writeHeader = true;
-        QVERIFY_THROWS_EXCEPTION(ProgramEnded, runExport(app, runSeams, request));
+        QVERIFY_THROWS_EXCEPTION(ProgramEnded, ExportJob(app, request).run(runSeams));
         QVERIFY2(prompts.messages.last().startsWith(QStringLiteral("Unable to obtain Data.\r")), qPrintable(prompts.messages.last()));
         const QString expected = QStringLiteral("番号,Long Text,q,n2\r\n1,\"x") + QString(100, QChar(u'あ')) + QStringLiteral("\",\"n\",1\r\n");
         QCOMPARE(QString::fromUtf8(readFile(request.fileName)), expected);
@@ -483,7 +484,7 @@ private Q_SLOTS:
             RunSeams runSeams = seams.seams();
             ExportRequest request = BlockTable::request(dir.filePath(QStringLiteral("out.csv")));
             request.blockFetch = blocks;
-            const ExportResult result = runExport(db.app, runSeams, request);
+            const ExportResult result = ExportJob(db.app, request).run(runSeams);
             QCOMPARE(result.result, qint16(0));
             QCOMPARE(result.rows, BlockTable::kRows);
             QCOMPARE(seams.lastCount, BlockTable::kRows);
@@ -540,7 +541,7 @@ private Q_SLOTS:
         ExportRequest request = BlockTable::request(dir.filePath(QStringLiteral("out.csv")));
         request.rowLimit = limit;
         request.writeHeader = false;
-        const ExportResult outcome = runExport(db.app, runSeams, request);
+        const ExportResult outcome = ExportJob(db.app, request).run(runSeams);
         QCOMPARE(outcome.result, result);
         QCOMPARE(outcome.rows, rows);
         QCOMPARE(seams.lastCount, rows);

@@ -62,6 +62,24 @@ std::optional<Backend> testBackend(const QString &name)
     return std::nullopt;
 }
 
+std::optional<Backend> firstTestBackend()
+{
+    const QList<Backend> backends = testBackends();
+    if (backends.isEmpty())
+        return std::nullopt;
+    return backends.first();
+}
+
+QString missingBackendMessage(const QString &name)
+{
+    const char *variable = name == QLatin1String("sqlite")       ? "TORVEL_TEST_SQLITE_CONN"
+                           : name == QLatin1String("postgresql") ? "TORVEL_TEST_PG_CONN"
+                                                                 : "TORVEL_TEST_MARIA_CONN";
+    return QStringLiteral("the %1 test database is not configured (%2 unset): run scripts/test.sh, or "
+                          "scripts/db/servers.sh start DIR and source DIR/env.sh")
+        .arg(name, QLatin1String(variable));
+}
+
 QString noBackendsMessage()
 {
     return QStringLiteral(

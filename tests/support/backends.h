@@ -29,10 +29,22 @@ std::optional<Backend> testBackend(const QString &name);
 #define REQUIRE_BACKEND(name)                                                                                          \
     const std::optional<Backend> backend = testBackend(QStringLiteral(name));                                          \
     if (!backend)                                                                                                      \
+        QSKIP(qPrintable(missingBackendMessage(QStringLiteral(name))));
+
+// Skips the test function when no backend at all is configured; otherwise
+// declares `backend` (an std::optional<Backend>) holding the first one.
+#define REQUIRE_ANY_BACKEND()                                                                                          \
+    const std::optional<Backend> backend = firstTestBackend();                                                         \
+    if (!backend)                                                                                                      \
         QSKIP(qPrintable(noBackendsMessage()));
+
+// The first of testBackends(), when there is one.
+std::optional<Backend> firstTestBackend();
 
 // The message a test shows when it skips because no backend is configured.
 QString noBackendsMessage();
+// The message a test shows when it skips because the one backend it needs is not configured.
+QString missingBackendMessage(const QString &name);
 
 // For QtTest data-driven tests, called from a _data() function: adds a column
 // "backend" and one row per backend, named after it. With no backend

@@ -30,14 +30,6 @@ QStringList texts(const QListWidget *list)
     return out;
 }
 
-Backend firstBackend()
-{
-    const QList<Backend> backends = testBackends();
-    if (backends.isEmpty())
-        qFatal("%s", qPrintable(noBackendsMessage()));
-    return backends.first();
-}
-
 } // namespace
 
 class TestFrmDetail : public QObject {
@@ -145,7 +137,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, pick);
         QFETCH(QString, button);
-        ConnectedApp db(firstBackend());
+        REQUIRE_ANY_BACKEND();
+        ConnectedApp db(*backend);
         DetailExchange exchange;
         QString box = QStringLiteral("kept");
         whenShown<FrmDetail>([&](FrmDetail *dialog) {
@@ -168,7 +161,8 @@ private Q_SLOTS:
     // "了解" hands it back in the chosen notation.
     void dateParameter()
     {
-        ConnectedApp db(firstBackend());
+        REQUIRE_ANY_BACKEND();
+        ConnectedApp db(*backend);
         DetailExchange exchange;
         QString box = QStringLiteral("before");
         whenShown<FrmDetail>([](FrmDetail *dialog) {
@@ -235,7 +229,8 @@ private Q_SLOTS:
     // A refused value statement: the message, an empty list, and every control usable.
     void refusedStatement()
     {
-        ConnectedApp db(firstBackend());
+        REQUIRE_ANY_BACKEND();
+        ConnectedApp db(*backend);
         DetailExchange exchange;
         DetailSource source = sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("数量"));
         source.columnName = QStringLiteral("no_such_column");

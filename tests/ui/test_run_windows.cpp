@@ -1,6 +1,8 @@
 #include "common/version.h"
 #include "core/app_state.h"
 #include "export/csv_export.h"
+#include "export/background_work.h"
+#include "export/export_job.h"
 #include "support/backends.h"
 #include "support/connected_app.h"
 #include "support/modal.h"
@@ -135,22 +137,25 @@ private Q_SLOTS:
     }
 
     // A real export through the program's own seams: the cancel button works
-    // through the event pump, and the counter ends on the rows written.
+    // through the event pump, or on a run in the background through its
+    // control, and the counter ends on the rows written.
     void exportThroughTheWindows_data()
     {
         QTest::addColumn<int>("cancelAt"); // the counter at which the user presses cancel; 0: never
         QTest::addColumn<qint16>("result");
-        QTest::newRow("to the end") << 0 << qint16(0);
-        QTest::newRow("cancelled") << 2000 << qint16(9);
+        QTest::addColumn<bool>("background"); // on a worker thread, as the designer runs it
+        QTest::newRow("to the end") << 0 << qint16(0) << false;
+        QTest::newRow("cancelled") << 2000 << qint16(9) << false;
+        QTest::newRow("to the end, in the background") << 0 << qint16(0) << true;
+        QTest::newRow("cancelled, in the background") << 2000 << qint16(9) << true;
     }
     void exportThroughTheWindows()
     {
         QFETCH(int, cancelAt);
         QFETCH(qint16, result);
-        const QList<Backend> backends = testBackends();
-        if (backends.isEmpty() || backends.first().name != u"sqlite"_s)
-            QSKIP(qPrintable(noBackendsMessage()));
-        ConnectedApp connected(backends.first());
+        QFETCH(bool, background);
+        REQUIRE_BACKEND("sqlite");
+        ConnectedApp connected(*backend);
         AppState &app = connected.app;
         QTemporaryDir dir;
 
@@ -161,7 +166,9 @@ private Q_SLOTS:
         FrmSQLEdit statementView(app);
         QtEventPump events;
         DBusScreenSaver screenSaver(QDBusConnection(u"none"_s));
-        RunSeams seams{status, events, screenSaver, statementView};
+        RunControl control;
+        status.cancelThrough(&control);
+        RunSeams seams{status, events, screenSaver, statementView, background ? &control : nullptr};
         auto *counter = child<QLabel>(&status, "lblCount");
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, &status, [&] {
@@ -175,7 +182,7 @@ private Q_SLOTS:
         request.fileName = dir.filePath(u"out.csv"_s);
         request.items = {ListEntry{u"x"_s, 4}};
         request.writeHeader = false;
-        const ExportResult exported = runExport(app, seams, request);
+        const ExportResult exported = ExportJob(app, request).run(seams);
 
         QVERIFY2(connected.prompts.messages.isEmpty(), qPrintable(connected.prompts.messages.join(u'|')));
         QCOMPARE(exported.result, result);

@@ -1,0 +1,201 @@
+// The designer against a server that takes its time: a PostgreSQL view that
+// sleeps for 10 s before its one row. While the statement runs the window
+// paints, the progress window's cancel ends the run, and the close box ends
+// the program.
+#include "core/app_state.h"
+#include "core/ini_file.h"
+#include "designer/create_csv.h"
+#include "export/background_work.h"
+#include "export/run_seams.h"
+#include "support/connected_app.h"
+#include "ui/frm_excel.h"
+#include "ui/frm_sql_edit.h"
+#include "ui/frm_status.h"
+#include "ui/qt_run_seams.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts the paint events a widget handles.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The designer on its own connection, with the program's run windows and a
+// view made for the test, picked with its column n selected; a second
+// connection (probe) looks at the server meanwhile.
+struct SlowDesigner {
+    ConnectedApp probe;
+    QString view = u"slow_view_%1"_s.arg(QCoreApplication::applicationPid());
+    ConnectedApp connected;
+    AppState &app = connected.app;
+    QTemporaryDir dir;
+    RunControl control;
+    FrmStatus progress{app};
+    FrmSQLEdit statementView{app};
+    QtEventPump events;
+    DBusScreenSaver screenSaver{QDBusConnection(u"none"_s)};
+    RunSeams seams{progress, events, screenSaver, statementView, &control};
+    SettingsFile settingsFile{dir.filePath(u"torvelo.ini"_s)};
+    std::unique_ptr<FrmExcel> designer;
+
+    SlowDesigner(const Backend &backend, const QString &viewBody) : probe(backend), connected(backend)
+    {
+        probe.exec(u"CREATE OR REPLACE VIEW %1 AS %2"_s.arg(view, viewBody));
+        progress.cancelThrough(&control);
+        designer = std::make_unique<FrmExcel>(app, settingsFile, seams, DesignerWindows{});
+        designer->show();
+        designer->firstActivation();
+        DesignerModel &d = designer->model();
+        pickTableNamed(d, view);
+        const EntryList &columns = d.conditions[0].cmbSitem.entries;
+        d.lstSelected.append({u"n"_s, columns.value(entryIndex(columns, u"n"_s)).typeCode, false});
+        d.txtName = dir.filePath(u"out.csv"_s);
+        d.chkSql = false;
+        d.chkHeader = true;
+        designer->render();
+    }
+    ~SlowDesigner()
+    {
+        designer.reset();
+        // A connection the run left to the driver still reads the view, in
+        // a transaction that never ends: the test's server ends it.
+        probe.value(u"SELECT count(pg_terminate_backend(pid)) FROM pg_locks WHERE relation = '%1'::regclass "
+                    u"AND pid <> pg_backend_pid()"_s.arg(view));
+        probe.exec(u"DROP VIEW IF EXISTS "_s + view);
+    }
+    void clickCancel() { QTest::mouseClick(progress.findChild<QPushButton *>(u"cmdCancel"_s), Qt::LeftButton); }
+    void create() { QTest::mouseClick(designer->findChild<QPushButton *>(u"cmdSql"_s), Qt::LeftButton); }
+};
+
+} // namespace
+
+class TestSlowStatement : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void whileTheServerWorks_data()
+    {
+        QTest::addColumn<bool>("closeBox"); // the user's way out: the close box, or the progress window's cancel
+        QTest::newRow("cancel") << false;
+        QTest::newRow("close box") << true;
+    }
+    void whileTheServerWorks()
+    {
+        QFETCH(bool, closeBox);
+        REQUIRE_BACKEND("postgresql");
+        SlowDesigner run(*backend, u"SELECT 1 AS n FROM pg_sleep(10)"_s);
+        FrmExcel *designer = run.designer.get();
+        DesignerModel &d = designer->model();
+
+        // Once the server runs the statement, the window is asked to paint;
+        // once it has painted, the user leaves.
+        PaintCounter painted(designer);
+        bool running = false;
+        int paintsBefore = 0;
+        bool paintedWhileRunning = false;
+        bool closeRefused = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!running) {
+                running = run.probe.value(u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
+                                          u"AND query LIKE '%%1%' AND pid <> pg_backend_pid()"_s.arg(run.view)) == u"1"_s;
+                if (running) {
+                    paintsBefore = painted.paints;
+                    designer->update();
+                }
+                return;
+            }
+            if (paintedWhileRunning || painted.paints == paintsBefore)
+                return;
+            paintedWhileRunning = true;
+            user.stop();
+            if (closeBox)
+                closeRefused = !designer->close();
+            else
+                run.clickCancel();
+        });
+        user.start(20);
+        run.create();
+
+        QVERIFY(paintedWhileRunning);
+        QVERIFY(!run.progress.isVisible());
+        QVERIFY2(run.connected.prompts.messages.isEmpty(), qPrintable(run.connected.prompts.messages.join(u'|')));
+        if (closeBox) {
+            // The close box waited for the run to stop, then unloaded the
+            // designer as it always does: its connection is closed, nothing
+            // asked, no settings written. The program's last window is gone,
+            // and with it the program.
+            QVERIFY(closeRefused);
+            QVERIFY(!designer->isVisible());
+            QVERIFY(!run.app.odbc.connHandle);
+            QVERIFY(!QFile::exists(run.dir.filePath(u"torvelo.ini"_s)));
+        } else {
+            QVERIFY(designer->isVisible());
+            QCOMPARE(d.lblMsg, run_texts::kStopped.arg(0));
+            // The connection still serves the designer.
+            d.Table_Refresh();
+            QVERIFY(!d.tables.isEmpty());
+        }
+    }
+
+    // A cancel while psqlODBC fetches a block of a server cursor: the driver
+    // does not stop, the run leaves it there with its connection, the file
+    // keeps the rows counted as whole lines, and the designer connects again.
+    void cancelWhileTheDriverFetches()
+    {
+        REQUIRE_BACKEND("postgresql");
+        SlowDesigner run(*backend, u"SELECT g AS n, pg_sleep(0.002)::text AS s FROM generate_series(1, 100000) AS g"_s);
+        DesignerModel &d = run.designer->model();
+        auto *counter = run.progress.findChild<QLabel *>(u"lblCount"_s);
+        // The data source reads 1000 rows a block: once they are counted, the
+        // run waits for the next block.
+        const int kBlock = 1000;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (counter->text().toInt() < kBlock)
+                return;
+            user.stop();
+            run.clickCancel();
+        });
+        user.start(20);
+        run.create();
+
+        QVERIFY(!user.isActive());
+        QVERIFY2(run.connected.prompts.messages.isEmpty(), qPrintable(run.connected.prompts.messages.join(u'|')));
+        // The rows counted are the rows in the file, as whole lines, however
+        // far the driver got before it was left.
+        const int rows = counter->text().toInt();
+        QVERIFY(rows >= kBlock);
+        QCOMPARE(d.lblMsg, run_texts::kStopped.arg(rows));
+        QFile csv(d.txtName);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray bytes = csv.readAll();
+        QCOMPARE(bytes.count("\r\n"), qsizetype(rows + 1));
+        QVERIFY(bytes.endsWith("\r\n" + QByteArray::number(rows) + "\r\n"));
+        d.Table_Refresh();
+        QVERIFY(!d.tables.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSlowStatement)
+#include "test_slow_statement.moc"
