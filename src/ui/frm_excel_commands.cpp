@@ -57,6 +57,8 @@ void FrmExcel::firstActivation()
     }
     m_firstShow = false;
     m_model.lblMsg.clear();
+    if (m_app.conditionFileMode == 1)
+        m_model.applyLoadedCsvName();
     render();
     cmbTable->setFocus(Qt::OtherFocusReason);
 }
@@ -114,6 +116,7 @@ void FrmExcel::onRead()
         WaitCursor wait;
         m_model.Table_Refresh();
         PTN_SET(m_model);
+        m_model.applyLoadedCsvName();
     }
     render();
 }
@@ -134,8 +137,10 @@ void FrmExcel::onEnv()
     WaitCursor wait;
     if (m_app.dataSourceDialogMode == 1)
         m_model.Table_Refresh();
-    if (m_app.conditionFileMode != 0)
+    if (m_app.conditionFileMode != 0) {
         PTN_SET(m_model);
+        m_model.applyLoadedCsvName();
+    }
     render();
 }
 
