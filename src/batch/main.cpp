@@ -265,6 +265,12 @@ int main(int argc, char **argv)
         printError(QStringLiteral("条件ファイルが途中で終わっています（[TORVEL FOR ODBC END] がありません）: ") + shownPath(options->design));
         return kExitUsage;
     }
+    // The design's own CSV name is checked before anything connects; --output is the user's.
+    const bool csvNameFromFile = options->output.isEmpty();
+    if (csvNameFromFile && !options->sqlOnly && !acceptableCsvName(app.settings.csvFileName)) {
+        printError(kCsvNameRefused);
+        return kExitInvalid;
+    }
     const std::optional<QString> connection = givenConnection(*options, problem);
     if (!problem.isEmpty()) {
         printError(problem);
@@ -317,6 +323,7 @@ int main(int argc, char **argv)
     RunOptions runOptions;
     runOptions.encoding = options->encoding;
     runOptions.onlyBuild = options->sqlOnly;
+    runOptions.csvNameFromFile = csvNameFromFile;
     RunOutcome outcome;
     {
         // The CSV file is the export's to finish, unless the server keeps it waiting.

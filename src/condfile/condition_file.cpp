@@ -3,10 +3,13 @@
 #include "common/codec.h"
 #include "common/connection_string.h"
 #include "common/regular_file.h"
+#include "common/replacement_file.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
+#include <sys/stat.h>
 #include <limits>
 #include <optional>
 
@@ -348,13 +351,10 @@ qint16 readConditionBytes(const QByteArray &bytes, QueryDesign &design, Settings
 
 qint16 WriteConditionFile(const QString &path, const QueryDesign &design, const Settings &settings)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
-    // A write that does not reach the disk (a full disk) fails the save too,
-    // so that it is not taken for saved.
-    const QByteArray bytes = conditionFileBytes(design, settings);
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    // A save that fails (a full disk) leaves the file saved before whole, and
+    // fails the save, so that it is not taken for saved.
+    ReplacementFile file(path);
+    if (!file.open() || !file.write(conditionFileBytes(design, settings)) || !file.commit())
         return -1;
     return 0;
 }
@@ -388,6 +388,19 @@ qint16 ReadConditionFile(const QString &path, QueryDesign &design, Settings &set
         }
     }
     return readConditionBytes(bytes, design, settings, complete);
+}
+
+bool acceptableCsvName(const QString &name)
+{
+    if (name.isEmpty())
+        return true;
+    // A NUL would end the name the system sees before its extension.
+    if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return false;
+    if (!name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return false;
+    struct stat status {};
+    return ::lstat(QFile::encodeName(name).constData(), &status) != 0 || !S_ISLNK(status.st_mode);
 }
 
 QString conditionFileReadMessage(qint16 result)

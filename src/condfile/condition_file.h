@@ -12,7 +12,8 @@
 // Settings the file does not carry (workFolder, exportRowLimit, converterPath,
 // excelCommand) are never touched.
 
-// 0 written; -1 the file cannot be opened for writing, or the writing failed.
+// 0 written; -1 the file cannot be opened for writing, or the writing failed
+// (the file at that path is then as it was). The file is replaced whole.
 // The connection string is stored without its password.
 qint16 WriteConditionFile(const QString &path, const QueryDesign &design, const Settings &settings);
 
@@ -20,6 +21,12 @@ qint16 WriteConditionFile(const QString &path, const QueryDesign &design, const 
 // elsewhere may cost to read.
 inline constexpr qint64 kMaxConditionFileBytes = 16 * 1024 * 1024;
 inline constexpr qsizetype kMaxConditionLineBytes = 1024 * 1024;
+
+// A CSV file name read from a condition file names the file a run replaces:
+// it must end in .csv or .txt, in any case, and must not be a symbolic link.
+// An empty name names no file and passes. Names the user gives are not checked.
+bool acceptableCsvName(const QString &name);
+inline const QString kCsvNameRefused = QStringLiteral("ＣＳＶファイル名は .csv か .txt で指定してください");
 
 // What the user is told when ReadConditionFile gives -1, -2 or -3.
 QString conditionFileReadMessage(qint16 result);

@@ -302,6 +302,11 @@ void ConditionFileWindowModel::cmdGo_Click()
             lblMsg = refusal;
             return;
         }
+        // A name the file may not write to is not offered to the run; the
+        // designer says so once the design is applied.
+        const bool csvNameRefused = !acceptableCsvName(settings.csvFileName);
+        if (csvNameRefused)
+            settings.csvFileName.clear();
         m_app.design = design;
         m_app.settings = settings;
         if (m_app.odbc.connected == 1)
@@ -311,6 +316,7 @@ void ConditionFileWindowModel::cmdGo_Click()
             lblMsg = kConnectFailed;
             return;
         }
+        m_app.loadedCsvNameRefused = csvNameRefused;
     }
     if (mode == 2) {
         m_app.design.comment = txtDetail;

@@ -22,6 +22,7 @@ struct RunOptions {
     QDate today = QDate::currentDate();
     csv_format::Encoding encoding = csv_format::Encoding::Cp932;
     bool onlyBuild = false; // stop once the statement is built (torvel-batch --sql)
+    bool csvNameFromFile = false; // txtName came from a condition file: a link at that name is replaced, not followed
 };
 
 // What the designer's status line says after a run that wrote rows.

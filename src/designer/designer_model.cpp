@@ -1,6 +1,7 @@
 #include "designer/designer_model.h"
 
 #include "common/prompts.h"
+#include "condfile/condition_file.h"
 #include "core/app_state.h"
 #include "core/query_design.h"
 #include "db/type_codes.h"
@@ -59,6 +60,15 @@ void DesignerModel::Table_Refresh()
     tableReference.clear();
     tableOwner.clear();
     tableName.clear();
+}
+
+void DesignerModel::applyLoadedCsvName()
+{
+    if (!m_app.loadedCsvNameRefused)
+        return;
+    m_app.loadedCsvNameRefused = false;
+    txtName.clear();
+    lblMsg = kCsvNameRefused;
 }
 
 void DesignerModel::pickTable(int index)

@@ -7,8 +7,6 @@
 #include "db/query_cursor.h"
 #include "export/run_seams.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -31,15 +29,15 @@ private:
     ScreenSaver &m_saver;
 };
 
-// The CSV file, written in large blocks; a failed write is remembered and
-// reported once, with the system's reason as it was then. Fields are written
-// straight into the block through a pointer: room() makes space, used() moves
-// the end past what was written, lineDone() ends a line.
+// The CSV file, written in large blocks into the file that replaces the name
+// at the end; a failed write is remembered and reported once, with the
+// system's reason as it was then. Fields are written straight into the block
+// through a pointer: room() makes space, used() moves the end past what was
+// written, lineDone() ends a line.
 class CsvFile {
 public:
-    explicit CsvFile(const QString &name) : m_file(name) {}
-    ~CsvFile() { close(); }
-    bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered); }
+    CsvFile(const QString &name, ReplacementFile::Link link) : m_file(name, link) {}
+    bool open() { return m_file.open(); }
     QString openError() const { return m_file.errorString(); }
     char *room(qsizetype bytes)
     {
@@ -67,54 +65,48 @@ public:
             flush();
     }
     // What is written so far stays even when the program ends on a fatal error.
-    void keepWritten() { m_kept = m_flushed + m_used; }
+    void keepWritten() { m_kept = m_file.size() + m_used; }
     bool flush()
     {
-        if (!m_failed && m_used > 0) {
-            if (m_file.write(m_block.get(), m_used) == m_used) {
-                m_flushed += m_used;
-            } else {
-                m_failed = true;
-                m_error = m_file.errorString();
-            }
-        }
+        if (m_used > 0)
+            m_file.write(m_block.get(), m_used);
         m_used = 0;
-        return !m_failed;
+        return !m_file.failed();
     }
+    // The rows written take the name; after a failed write the name keeps
+    // the file it had.
     bool close()
     {
         if (m_file.isOpen()) {
             flush();
-            m_file.close();
+            m_file.commit();
         }
-        return !m_failed;
+        return !m_file.failed();
     }
-    bool failed() const { return m_failed; }
-    const QString &errorString() const { return m_error; }
+    bool failed() const { return m_file.failed(); }
+    const QString &errorString() const { return m_file.errorString(); }
 
 private:
-    // A fatal error ends the process at once, possibly in the middle of a
-    // line: the file keeps every complete line before it, and no part of the
-    // broken one, which a long value may already have pushed to the disk.
+    // A fatal error or a signal ends the process at once, possibly in the
+    // middle of a line: the name gets every complete line before it, and no
+    // part of the broken one, which a long value may already have pushed to
+    // the disk.
     void closeAtLastLine()
     {
         if (!m_file.isOpen())
             return;
-        m_used = std::clamp<qsizetype>(m_kept - m_flushed, 0, m_used);
+        m_used = std::clamp<qsizetype>(m_kept - m_file.size(), 0, m_used);
         flush();
-        if (m_flushed > m_kept)
-            m_file.resize(m_kept);
-        m_file.close();
+        if (m_file.size() > m_kept)
+            m_file.truncate(m_kept);
+        m_file.commit();
     }
 
-    QFile m_file;
+    ReplacementFile m_file;
     qsizetype m_size = kFlushAt + 64 * 1024;
     std::unique_ptr<char[]> m_block{new char[size_t(m_size)]};
     qsizetype m_used = 0;
-    qsizetype m_flushed = 0; // bytes in the file
-    qsizetype m_kept = 0;    // bytes up to the end of the last complete line
-    bool m_failed = false;
-    QString m_error;
+    qint64 m_kept = 0; // bytes up to the end of the last complete line
     AtFatalEnd m_closeAtFatalEnd{[this] { closeAtLastLine(); }};
 };
 
@@ -157,7 +149,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         return outcome;
     }
 
-    CsvFile file(request.fileName);
+    CsvFile file(request.fileName, request.link);
     if (!file.open()) {
         seams.progress.unload();
         session.closeCursor(); // a driver with one active statement would refuse the next run
@@ -253,7 +245,8 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         endProgram(prompts, QStringLiteral("ODBC free Error(No.7)"));
     outcome.rows = rowCount;
     if (file.failed()) {
-        prompts.showMessage(QStringLiteral("出力（ＣＳＶ）ファイルへの書き込みに失敗しました") + u'\r' + file.errorString());
+        prompts.showMessage(QStringLiteral("出力（ＣＳＶ）ファイルへの書き込みに失敗しました") + u'\r' + request.fileName + u'\r'
+                            + file.errorString());
         return outcome;
     }
     if (fetchFailed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/replacement_file.h"
 #include "core/list_entry.h"
 #include "export/csv_format.h"
 
@@ -13,6 +14,7 @@ struct RunSeams;
 struct ExportRequest {
     QString statement;
     QString fileName;
+    ReplacementFile::Link link = ReplacementFile::Link::Follow; // Replace for a name from a condition file
     EntryList items;        // the output items with their type codes, in output order
     bool writeHeader = true;
     qint32 rowLimit = 0;    // 0: every row

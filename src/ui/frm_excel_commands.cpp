@@ -60,6 +60,8 @@ void FrmExcel::firstActivation()
     }
     m_firstShow = false;
     m_model.lblMsg.clear();
+    if (m_app.conditionFileMode == 1)
+        m_model.applyLoadedCsvName();
     render();
     cmbTable->setFocus(Qt::OtherFocusReason);
 }
@@ -133,6 +135,7 @@ void FrmExcel::onRead()
                 PTN_SET(m_model);
             }))
             return;
+        m_model.applyLoadedCsvName();
     }
     render();
 }
@@ -158,6 +161,8 @@ void FrmExcel::onEnv()
                 PTN_SET(m_model);
         }))
         return;
+    if (m_app.conditionFileMode != 0)
+        m_model.applyLoadedCsvName();
     render();
 }
 

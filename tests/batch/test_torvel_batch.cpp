@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "support/backends.h"
 #include "support/connected_app.h"
+#include "support/small_tmpfs.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -56,6 +57,35 @@ QString wholeFatRows(const QByteArray &bytes)
     return last == whole || last == "n,t" ? QString() : QStringLiteral("last line cut: ") + QString::fromLatin1(last.right(60));
 }
 
+// The most an export has written to csvPath so far: into the file beside it
+// that takes the name at the end, or the name itself.
+qint64 writtenSoFar(const QString &csvPath)
+{
+    const QFileInfo name(csvPath);
+    qint64 size = name.exists() ? name.size() : 0;
+    for (const QFileInfo &beside : QDir(name.path()).entryInfoList({name.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+        size = std::max(size, beside.size());
+    return size;
+}
+
+// Files left beside csvPath by a run that is over.
+QStringList leftBeside(const QString &csvPath)
+{
+    const QFileInfo name(csvPath);
+    return QDir(name.path()).entryList({name.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 } // namespace
 
 class TestTorvelBatch : public QObject {
@@ -63,11 +93,11 @@ class TestTorvelBatch : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    QString writeDesign(const QString &name, const QueryDesign &design, const QString &connection)
+    QString writeDesign(const QString &name, const QueryDesign &design, const QString &connection, const QString &csvName = {})
     {
         Settings settings;
         settings.connectionString = connection;
-        settings.csvFileName = m_dir.filePath(name + QStringLiteral(".csv"));
+        settings.csvFileName = csvName.isEmpty() ? m_dir.filePath(name + QStringLiteral(".csv")) : csvName;
         settings.showStatement = true;
         settings.writeHeader = true;
         const QString path = m_dir.filePath(name + QStringLiteral(".tvd"));
@@ -87,6 +117,30 @@ private:
         process.setProcessEnvironment(environment);
         process.setStandardInputFile(QProcess::nullDevice());
         process.start(QStringLiteral(TORVEL_BATCH), args);
+    }
+
+    // An SQLite database of that many rows (n, 'row ' || n) in the table big, made once.
+    QString bigDatabase(int rows)
+    {
+        const QString db = m_dir.filePath(QStringLiteral("big-%1.db").arg(rows));
+        if (QFile::exists(db))
+            return db;
+        QProcess sqlite3;
+        sqlite3.start(QStringLiteral("sqlite3"), {db, QStringLiteral(
+            "CREATE TABLE big (n INTEGER, t VARCHAR(40));"
+            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) INSERT INTO big SELECT i, 'row ' || i FROM c;").arg(rows)});
+        if (!sqlite3.waitForFinished(120000) || sqlite3.exitCode() != 0)
+            qFatal("sqlite3 could not make %s", qPrintable(db));
+        return db;
+    }
+
+    // A design over the table big, writing to csvName.
+    QString bigDesign(const QString &name, int rows, const QStringList &items, const QString &csvName = {})
+    {
+        QueryDesign design;
+        design.tableName = QStringLiteral("big");
+        design.selectedItems = items;
+        return writeDesign(name, design, QStringLiteral("DRIVER=TorvelSQLite3;Database=%1;StepAPI=1;").arg(bigDatabase(rows)), csvName);
     }
 
     Result run(const QStringList &args, const QList<QPair<QString, QString>> &variables = {})
@@ -821,29 +875,155 @@ private Q_SLOTS:
         QCOMPARE(WEXITSTATUS(status), 9);
     }
 
+    // Where the CSV file goes, in a home folder of the test's own: what is
+    // at the name before, whether the name comes from the design or from
+    // --output, and what the run leaves. A design's name must be a .csv or
+    // .txt file and no link; a link the user gives is followed. A pipe, a
+    // folder or a missing folder is refused before anything is opened, and
+    // nothing is left beside the name.
+    void csvTargets_data()
+    {
+        QTest::addColumn<QString>("name");   // in the home folder
+        QTest::addColumn<bool>("output");    // given with --output, else the design's
+        QTest::addColumn<QString>("before"); // "", "link", "file 0604", "pipe", "folder"
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("stderrHolds");
+        QTest::addColumn<QString>("written"); // the file that holds the export afterwards; empty: none
+        const QString refused = QStringLiteral("ＣＳＶファイル名は .csv か .txt で指定してください");
+        QTest::newRow("design names ~/.bashrc") << ".bashrc" << false << "" << 5 << refused << "";
+        QTest::newRow("design names a link to ~/.bashrc") << "out.csv" << false << "link" << 5 << refused << "";
+        QTest::newRow("design names .CSV") << "OUT.CSV" << false << "" << 0 << "" << "OUT.CSV";
+        QTest::newRow("design names .txt") << "out.txt" << false << "" << 0 << "" << "out.txt";
+        QTest::newRow("existing file keeps its bits") << "out.csv" << false << "file 0604" << 0 << "" << "out.csv";
+        QTest::newRow("design names a pipe") << "out.csv" << false << "pipe" << 6 << QStringLiteral("通常のファイルではありません") << "";
+        QTest::newRow("design names a folder") << "out.csv" << false << "folder" << 6 << QStringLiteral("Is a directory") << "";
+        QTest::newRow("design names a missing folder") << "none/out.csv" << false << "" << 6 << QStringLiteral("No such file or directory") << "";
+        QTest::newRow("--output link to ~/.bashrc is followed") << "out.csv" << true << "link" << 0 << "" << ".bashrc";
+        QTest::newRow("--output any name") << "report" << true << "" << 0 << "" << "report";
+        QTest::newRow("--output a pipe") << "out.csv" << true << "pipe" << 6 << QStringLiteral("通常のファイルではありません") << "";
+    }
+    void csvTargets()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, output);
+        QFETCH(QString, before);
+        QFETCH(int, exitCode);
+        QFETCH(QString, stderrHolds);
+        QFETCH(QString, written);
+        REQUIRE_BACKEND("sqlite");
+        QTemporaryDir home;
+        const QString bashrc = home.filePath(QStringLiteral(".bashrc"));
+        QFile start(bashrc);
+        QVERIFY(start.open(QIODevice::WriteOnly) && start.write("echo hi\n") == 8);
+        start.close();
+        const QString at = home.filePath(name);
+        const QByteArray atBytes = QFile::encodeName(at);
+        if (before == QLatin1String("link"))
+            QCOMPARE(::symlink(".bashrc", atBytes.constData()), 0);
+        else if (before == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(atBytes.constData(), 0644), 0);
+        else if (before == QLatin1String("folder"))
+            QVERIFY(QDir(home.path()).mkdir(name));
+        if (before == QLatin1String("file 0604")) {
+            QFile old(at);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\r\n") == 5);
+            old.close();
+            QCOMPARE(::chmod(atBytes.constData(), 0604), 0);
+        }
+        QueryDesign design = salesDesign();
+        design.selectedItems = {QStringLiteral("伝票番号")};
+        const QString tvd = writeDesign(QStringLiteral("target"), design, backend->connectionString,
+                                        output ? m_dir.filePath(QStringLiteral("unused.csv")) : at);
+        QStringList args{tvd};
+        if (output)
+            args = QStringList{QStringLiteral("--output"), at} + args;
+        QStringList expected = entries(home.path());
+        if (!written.isEmpty() && !expected.contains(written)) {
+            expected << written;
+            expected.sort();
+        }
+
+        const Result r = run(args, {{QStringLiteral("HOME"), home.path()}});
+        QVERIFY2(r.err.contains(stderrHolds), qPrintable(r.err));
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(entries(home.path()), expected);
+        if (written != QLatin1String(".bashrc"))
+            QCOMPARE(contents(bashrc), QByteArray("echo hi\n"));
+        if (before == QLatin1String("link"))
+            QVERIFY(QFileInfo(at).isSymLink());
+        if (before == QLatin1String("pipe"))
+            QVERIFY(!QFileInfo(at).isFile() && QFileInfo(at).exists());
+        if (written.isEmpty())
+            return;
+        QCOMPARE(codec::fromCp932(contents(home.filePath(written))), QStringLiteral("伝票番号\r\n1\r\n2\r\n3\r\n"));
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(home.filePath(written)).constData(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode));
+        if (before == QLatin1String("file 0604"))
+            QCOMPARE(status.st_mode & 07777, mode_t(0604));
+    }
+
+    // Two runs writing one name at once: the later rename wins, and the file
+    // is one whole export, never rows of both.
+    void concurrentRunsLeaveOneWholeExport()
+    {
+        REQUIRE_BACKEND("sqlite");
+        const QString narrow = m_dir.filePath(QStringLiteral("narrow.csv"));
+        const QString wide = m_dir.filePath(QStringLiteral("wide.csv"));
+        const QString tvdNarrow = bigDesign(QStringLiteral("narrow"), 200000, {QStringLiteral("n")}, narrow);
+        const QString tvdWide = bigDesign(QStringLiteral("wide"), 200000, {QStringLiteral("n"), QStringLiteral("t")}, wide);
+        QCOMPARE(run({tvdNarrow}).exitCode, 0);
+        QCOMPARE(run({tvdWide}).exitCode, 0);
+        const QByteArray narrowBytes = contents(narrow);
+        const QByteArray wideBytes = contents(wide);
+        QVERIFY(narrowBytes.size() > 1000000 && wideBytes.size() > narrowBytes.size());
+
+        const QString shared = m_dir.filePath(QStringLiteral("shared.csv"));
+        QProcess first;
+        QProcess second;
+        startBatch(first, {QStringLiteral("--output"), shared, tvdNarrow});
+        startBatch(second, {QStringLiteral("--output"), shared, tvdWide});
+        QVERIFY(first.waitForFinished(120000) && second.waitForFinished(120000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+        const QByteArray sharedBytes = contents(shared);
+        QVERIFY2(sharedBytes == narrowBytes || sharedBytes == wideBytes, sharedBytes.left(60).constData());
+        QCOMPARE(leftBeside(shared), QStringList());
+    }
+
+    // A full disk in the middle of the rows: status 6 with the system's
+    // reason, and the file that was there before stays as it was.
+    void fullDiskKeepsThePreviousFile()
+    {
+        REQUIRE_BACKEND("sqlite");
+        REQUIRE_SMALL_TMPFS(disk, 64);
+        const QString csv = disk.filePath(QStringLiteral("out.csv"));
+        QFile previous(csv);
+        QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write("previous\r\n") == 10);
+        previous.close();
+        const QString tvd = bigDesign(QStringLiteral("full"), 200000, {QStringLiteral("n"), QStringLiteral("t")});
+        const Result r = run({QStringLiteral("--output"), csv, tvd});
+        QCOMPARE(r.exitCode, 6);
+        QVERIFY2(r.err.contains(QStringLiteral("出力（ＣＳＶ）ファイルへの書き込みに失敗しました\n%1\nNo space left on device").arg(csv)), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("Unknown error")), qPrintable(r.err));
+        QCOMPARE(contents(csv), QByteArray("previous\r\n"));
+        QCOMPARE(entries(disk.path()), QStringList{QStringLiteral("out.csv")});
+    }
+
     // SIGTERM is the cancel button: the rows so far stay, whole.
     void interruptKeepsRows()
     {
         const std::optional<Backend> sqlite = testBackend(QStringLiteral("sqlite"));
         if (!sqlite)
             QSKIP(qPrintable(noBackendsMessage()));
-        const QString db = m_dir.filePath(QStringLiteral("big.db"));
-        QProcess sqlite3;
-        sqlite3.start(QStringLiteral("sqlite3"), {db, QStringLiteral(
-            "CREATE TABLE big (n INTEGER, t VARCHAR(40));"
-            "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 3000000) INSERT INTO big SELECT i, 'row ' || i FROM c;")});
-        QVERIFY(sqlite3.waitForFinished(120000) && sqlite3.exitCode() == 0);
-        QueryDesign design;
-        design.tableName = QStringLiteral("big");
-        design.selectedItems = {QStringLiteral("n"), QStringLiteral("t")};
-        const QString tvd = writeDesign(QStringLiteral("big"), design, QStringLiteral("DRIVER=TorvelSQLite3;Database=%1;StepAPI=1;").arg(db));
+        const QString tvd = bigDesign(QStringLiteral("big"), 3000000, {QStringLiteral("n"), QStringLiteral("t")});
         const QString csvPath = m_dir.filePath(QStringLiteral("big.csv"));
 
         QProcess batch;
         batch.setStandardInputFile(QProcess::nullDevice());
         batch.start(QStringLiteral(TORVEL_BATCH), {tvd});
         QVERIFY(batch.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(csvPath).size() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(writtenSoFar(csvPath) > 0, 30000);
         ::kill(pid_t(batch.processId()), SIGTERM);
         QVERIFY(batch.waitForFinished(30000));
         QCOMPARE(batch.exitCode(), 9);
@@ -854,6 +1034,7 @@ private Q_SLOTS:
         const qsizetype lines = bytes.count("\r\n");
         QVERIFY2(lines > 1 && lines < 3000001, qPrintable(QString::number(lines)));
         QVERIFY(bytes.endsWith(QStringLiteral("%1,\"row %1\"\r\n").arg(lines - 1).toUtf8()));
+        QCOMPARE(leftBeside(csvPath), QStringList());
     }
 
     // The server's end of the connection dies in the middle of an export:

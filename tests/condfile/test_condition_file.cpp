@@ -1,7 +1,9 @@
 #include "condfile/condition_file.h"
 
 #include "common/codec.h"
+#include "support/small_tmpfs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include <limits>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -449,15 +452,84 @@ private Q_SLOTS:
         const QString missing = path(u"missing/file.tvd"_s);
         QCOMPARE(WriteConditionFile(missing, exampleDesign(), exampleSettings()), qint16(-1));
         QVERIFY(!QFile::exists(missing));
-        // Opened, but the disk is full: not saved.
-        if (QFileInfo(u"/dev/full"_s).isWritable())
-            QCOMPARE(WriteConditionFile(u"/dev/full"_s, exampleDesign(), exampleSettings()), qint16(-1));
+        // A device is no file to save into.
+        QCOMPARE(WriteConditionFile(u"/dev/full"_s, exampleDesign(), exampleSettings()), qint16(-1));
 
         QueryDesign d = beforeDesign();
         Settings s = beforeSettings();
         QCOMPARE(ReadConditionFile(missing, d, s), qint16(-1));
         QCOMPARE(ReadConditionFile(m_dir.path(), d, s), qint16(-1));
         QCOMPARE(fields(d, s), fields(beforeDesign(), beforeSettings()));
+    }
+
+    // A save replaces the file whole: its permission bits stay, and a save
+    // that fails on a full disk leaves the file saved before as it was.
+    void saveReplacesTheFileWhole()
+    {
+        const QString p = path(u"replaced.tvd"_s);
+        QCOMPARE(WriteConditionFile(p, QueryDesign(), Settings()), qint16(0));
+        QCOMPARE(::chmod(QFile::encodeName(p).constData(), 0600), 0);
+        QCOMPARE(WriteConditionFile(p, exampleDesign(), exampleSettings()), qint16(0));
+        QCOMPARE(contents(p), fileBytes(kExampleLines));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(p).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+
+        REQUIRE_SMALL_TMPFS(disk, 4);
+        const QString full = disk.filePath(u"full.tvd"_s);
+        QCOMPARE(WriteConditionFile(full, exampleDesign(), exampleSettings()), qint16(0));
+        QueryDesign big = exampleDesign();
+        big.comment = QString(8192, u'x');
+        QCOMPARE(WriteConditionFile(full, big, exampleSettings()), qint16(-1));
+        QCOMPARE(contents(full), fileBytes(kExampleLines));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"full.tvd"_s});
+    }
+
+    // The CSV name a condition file brings: a .csv or .txt file, not a link.
+    void acceptableCsvNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("none") << QString() << true;
+        QTest::newRow(".csv") << u"売上.csv"_s << true;
+        QTest::newRow(".CSV") << u"OUT.CSV"_s << true;
+        QTest::newRow(".Txt") << u"out.Txt"_s << true;
+        QTest::newRow("relative") << u"reports/out.csv"_s << true;
+        QTest::newRow("a file there") << u"@existing.csv"_s << true;
+        QTest::newRow("a pipe there (the writer refuses it)") << u"@pipe.csv"_s << true;
+        QTest::newRow("a link") << u"@link.csv"_s << false;
+        QTest::newRow("a link to nothing") << u"@dangling.csv"_s << false;
+        QTest::newRow("shell start-up file") << u"@.bashrc"_s << false;
+        QTest::newRow("autostart entry") << u"x.desktop"_s << false;
+        QTest::newRow("no extension") << u"out"_s << false;
+        QTest::newRow("extension only inside") << u"out.csv.sh"_s << false;
+        QTest::newRow("blank after") << u"out.csv "_s << false;
+        QTest::newRow("folder") << u"out.csv/"_s << false;
+        QTest::newRow("NUL before the extension") << u".bashrc"_s + QChar(0) + u".csv"_s << false;
+        QTest::newRow("line break") << u"a\nb.csv"_s << false;
+    }
+    void acceptableCsvNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        if (name.startsWith(u'@')) {
+            name = dir.filePath(name.mid(1));
+            const QByteArray at = QFile::encodeName(name);
+            if (name.endsWith(u"existing.csv"_s) || name.endsWith(u".bashrc"_s)) {
+                QFile f(name);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            } else if (name.endsWith(u"pipe.csv"_s)) {
+                QCOMPARE(::mkfifo(at.constData(), 0600), 0);
+            } else if (name.endsWith(u"link.csv"_s)) {
+                QFile f(dir.filePath(u"target.csv"_s));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                QCOMPARE(::symlink("target.csv", at.constData()), 0);
+            } else {
+                QCOMPARE(::symlink("nothing.csv", at.constData()), 0);
+            }
+        }
+        QCOMPARE(acceptableCsvName(name), accepted);
     }
 
     // Files from elsewhere: a pipe nobody writes to, an endless device, a

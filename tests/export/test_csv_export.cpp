@@ -7,14 +7,18 @@
 #include "export/export_job.h"
 #include "support/connected_app.h"
 #include "support/csv_reader.h"
+#include "support/small_tmpfs.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <sql.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -27,6 +31,13 @@ EntryList salesItems()
 {
     return {{QStringLiteral("伝票番号"), 4, false}, {QStringLiteral("商品名"), 12, false}, {QStringLiteral("金額"), 2, false},
             {QStringLiteral("日付"), 9, false}, {QStringLiteral("備考"), 12, false}};
+}
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 QByteArray readFile(const QString &path)
@@ -319,13 +330,109 @@ private Q_SLOTS:
         run.db.prompts.answers.enqueue(Answer::No);
         QCOMPARE(run.go(), qint16(0));
 
-        // A full disk is reported, not taken for success.
+        // A device is no file to replace: refused before anything is written.
         run.db.prompts.messages.clear();
         run.request.fileName = QStringLiteral("/dev/full");
-        run.db.prompts.answers.enqueue(Answer::No);
         QCOMPARE(run.go(), qint16(-1));
-        QCOMPARE(run.db.prompts.messages.size(), 2);
-        QCOMPARE(run.db.prompts.messages[1], QStringLiteral("出力（ＣＳＶ）ファイルへの書き込みに失敗しました\rNo space left on device"));
+        QCOMPARE(run.db.prompts.messages,
+                 QStringList{QStringLiteral("出力（ＣＳＶ）ファイルが開けませんでした\r/dev/full\r通常のファイルではありません")});
+    }
+
+    // What the name holds before the run (made by the row), and what the
+    // run through the designer leaves there: the export, or a refusal with
+    // the file name and the reason, before the name is opened.
+    void fileTargets_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("reason"); // empty: written
+        for (const Backend &backend : testBackends()) {
+            const auto row = [&](const char *before, const QString &reason) {
+                QTest::addRow("%s, %s", qPrintable(backend.name), before) << backend << QString::fromLatin1(before) << reason;
+            };
+            row("nothing", {});
+            row("file 0604", {});
+            row("typed link to a file", {});
+            row("pipe", QStringLiteral("通常のファイルではありません"));
+            row("folder", QStringLiteral("Is a directory"));
+            row("missing folder", QStringLiteral("No such file or directory"));
+        }
+        if (testBackends().isEmpty())
+            QSKIP(qPrintable(noBackendsMessage()));
+    }
+    void fileTargets()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, before);
+        QFETCH(QString, reason);
+        Designed run(backend, QStringLiteral("売上"));
+        run.select({QStringLiteral("伝票番号")});
+        run.condition(0, QStringLiteral("伝票番号"), design::OpLess, QStringLiteral("3"));
+        run.sort(0, QStringLiteral("伝票番号"), 0);
+        const QString at = run.d.txtName;
+        const QByteArray name = QFile::encodeName(at);
+        QString written = at;
+        if (before == QLatin1String("file 0604")) {
+            QFile f(at);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("old\r\n") == 5);
+            f.close();
+            QCOMPARE(::chmod(name.constData(), 0604), 0);
+        } else if (before == QLatin1String("typed link to a file")) {
+            written = run.dir.filePath(QStringLiteral("target.csv"));
+            QFile f(written);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("old\r\n") == 5);
+            QCOMPARE(::symlink("target.csv", name.constData()), 0);
+        } else if (before == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        } else if (before == QLatin1String("folder")) {
+            QVERIFY(QDir(run.dir.path()).mkdir(QStringLiteral("out.csv")));
+        } else if (before == QLatin1String("missing folder")) {
+            run.d.txtName = run.dir.filePath(QStringLiteral("none/out.csv"));
+        }
+        const QStringList entriesBefore = QDir(run.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const qint16 result = run.run();
+        QCOMPARE(QDir(run.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 reason.isEmpty() && before == QLatin1String("nothing") ? QStringList{QStringLiteral("out.csv")} : entriesBefore);
+        if (!reason.isEmpty()) {
+            QCOMPARE(result, qint16(-1));
+            QCOMPARE(run.db.prompts.messages,
+                     QStringList{QStringLiteral("出力（ＣＳＶ）ファイルが開けませんでした\r%1\r%2").arg(run.d.txtName, reason)});
+            QCOMPARE(run.outcome.focus, QStringLiteral("txtName"));
+            QFileInfo info(at);
+            QVERIFY(before != QLatin1String("pipe") || (info.exists() && !info.isFile() && !info.isDir()));
+            return;
+        }
+        QCOMPARE(result, qint16(0));
+        QCOMPARE(run.bytes(), QByteArray("伝票番号\r\n1\r\n2\r\n"));
+        QCOMPARE(readFile(written), QByteArray("伝票番号\r\n1\r\n2\r\n"));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(written).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, before == QLatin1String("file 0604") ? mode_t(0604) : newFileMode());
+        if (written != at)
+            QVERIFY(QFileInfo(at).isSymLink());
+    }
+
+    // A full disk in the middle of the rows: the system's reason, and the
+    // file that was there before stays whole.
+    void fullDiskKeepsThePreviousFile_data() { addBackendRows(); }
+    void fullDiskKeepsThePreviousFile()
+    {
+        QFETCH(Backend, backend);
+        REQUIRE_SMALL_TMPFS(disk, 64);
+        Run run(backend);
+        run.request.fileName = disk.filePath(QStringLiteral("out.csv"));
+        QFile previous(run.request.fileName);
+        QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write("previous\r\n") == 10);
+        previous.close();
+        // 64000 rows from a recursion MariaDB's depth limit lets through.
+        run.request.statement = QStringLiteral("WITH RECURSIVE d(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM d WHERE i < 39)"
+                                               " SELECT a.i * 1600 + b.i * 40 + c.i AS i FROM d a, d b, d c");
+        run.request.items = {{QStringLiteral("i"), 4, false}};
+        QCOMPARE(run.go(), qint16(-1));
+        QCOMPARE(run.db.prompts.messages,
+                 QStringList{QStringLiteral("出力（ＣＳＶ）ファイルへの書き込みに失敗しました\r%1\rNo space left on device").arg(run.request.fileName)});
+        QCOMPARE(run.bytes(), QByteArray("previous\r\n"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("out.csv")});
     }
 
     // A fatal error in the middle of a row, after a long value of that row has

@@ -1,4 +1,6 @@
 #include "common/codec.h"
+#include "condfile/condition_file.h"
+#include "condfile/condition_file_window.h"
 #include "core/ini_file.h"
 #include "designer/design_capture.h"
 #include "ui/frm_excel.h"
@@ -12,6 +14,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +27,10 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The designer on the SQLite test database, shown, with its first activation done.
@@ -35,6 +42,7 @@ struct Shown {
     SettingsFile settingsFile{dir.filePath(QStringLiteral("torvelo.ini"))};
     QStringList opened;
     int conditionFileWindows = 0;
+    std::function<void()> conditionFileWindow; // what the condition file window does when it opens
     FrmExcel window;
 
     explicit Shown(const Backend &backend)
@@ -50,7 +58,11 @@ struct Shown {
     {
         DesignerWindows w;
         w.openCsv = [this](const QString &csv) { opened << csv; };
-        w.conditionFileWindow = [this] { ++conditionFileWindows; };
+        w.conditionFileWindow = [this] {
+            ++conditionFileWindows;
+            if (conditionFileWindow)
+                conditionFileWindow();
+        };
         return w;
     }
     template <typename T>
@@ -254,12 +266,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("empty name") << QString();
         QTest::newRow("missing folder") << QStringLiteral("/nonexistent folder/sales.csv");
+        QTest::newRow("a pipe there") << QStringLiteral("@pipe.csv");
+        QTest::newRow("a folder there") << QStringLiteral("@folder.csv");
     }
     void csvFileThatCannotBeOpened()
     {
         QFETCH(QString, name);
         REQUIRE_BACKEND("sqlite");
         Shown s(*backend);
+        if (name.startsWith(u'@')) {
+            name = s.dir.filePath(name.mid(1));
+            if (name.endsWith(QLatin1String("pipe.csv")))
+                QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0644), 0);
+            else
+                QVERIFY(QDir().mkdir(name));
+        }
         s.designAllOfSales(name);
         s.child<QComboBox>("cmbTable")->setFocus();
         s.click("cmdSql");
@@ -271,6 +292,61 @@ private Q_SLOTS:
         QVERIFY2(!parts[2].trimmed().isEmpty(), "the system's reason");
         QCOMPARE(QApplication::focusWidget(), s.child<QLineEdit>("txtName"));
         QVERIFY(s.child<QLabel>("lblMsg")->text().isEmpty());
+    }
+
+    // A loaded design brings its CSV name only when the name ends in .csv or
+    // .txt and is no link; else txtName is left empty, the status line says
+    // why, and a run writes nothing there.
+    void loadedCsvName_data()
+    {
+        QTest::addColumn<QString>("name"); // in the test's folder
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow(".csv") << QStringLiteral("月次.csv") << true;
+        QTest::newRow(".TXT") << QStringLiteral("OUT.TXT") << true;
+        QTest::newRow("shell start-up file") << QStringLiteral(".bashrc") << false;
+        QTest::newRow("link to it") << QStringLiteral("link.csv") << false;
+    }
+    void loadedCsvName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        REQUIRE_BACKEND("sqlite");
+        Shown s(*backend);
+        const QString bashrc = s.dir.filePath(QStringLiteral(".bashrc"));
+        QFile start(bashrc);
+        QVERIFY(start.open(QIODevice::WriteOnly) && start.write("echo hi\n") == 8);
+        start.close();
+        QCOMPARE(::symlink(".bashrc", QFile::encodeName(s.dir.filePath(QStringLiteral("link.csv"))).constData()), 0);
+        QueryDesign design;
+        design.tableName = QStringLiteral("売上");
+        design.selectedItems = {QStringLiteral("伝票番号")};
+        Settings settings;
+        settings.connectionString = backend->connectionString;
+        settings.csvFileName = s.dir.filePath(name);
+        settings.showStatement = false;
+        settings.writeHeader = true;
+        const QString tvd = s.dir.filePath(QStringLiteral("loaded.tvd"));
+        QCOMPARE(WriteConditionFile(tvd, design, settings), qint16(0));
+        QTest::keyClicks(s.child<QLineEdit>("txtName"), QStringLiteral("typed.csv"));
+        s.conditionFileWindow = [&] {
+            ConditionFileWindowModel model(s.db.app);
+            model.lblFile = tvd;
+            model.cmdGo_Click();
+            QVERIFY2(model.closed, qPrintable(model.lblMsg));
+        };
+        s.click("cmdRead");
+        QCOMPARE(s.conditionFileWindows, 1);
+        QCOMPARE(s.child<QListWidget>("lstSelected")->count(), 1);
+        QCOMPARE(s.child<QLineEdit>("txtName")->text(), accepted ? settings.csvFileName : QString());
+        QCOMPARE(s.child<QLabel>("lblMsg")->text(), accepted ? QString() : kCsvNameRefused);
+        QCOMPARE(s.db.app.settings.csvFileName, accepted ? settings.csvFileName : QString());
+
+        s.click("cmdSql");
+        if (accepted)
+            QVERIFY(QFileInfo(settings.csvFileName).isFile() && !QFileInfo(settings.csvFileName).isSymLink());
+        QFile after(bashrc);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), QByteArray("echo hi\n"));
     }
 
     // Leaving the window for another one (another application) or for a
