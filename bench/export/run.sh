@@ -435,7 +435,7 @@ SELECT id,
        $note_sql,
        CASE WHEN id % 10 = 9 THEN NULL ELSE TIMESTAMP '2020-01-01 00:00:00' + INTERVAL (id * 37) SECOND END,
        CASE WHEN id % 10 = 8 THEN NULL ELSE ROUND((id % 100000) / 7.0, 4) END
-FROM (SELECT seq AS id FROM seq_1_to_$rows) AS s;
+FROM (SELECT CAST(seq AS SIGNED) AS id FROM seq_1_to_$rows) AS s;
 EOF
     done
   } | mariadb --no-defaults --default-character-set=utf8mb4 --socket="$TORVEL_TEST_DIR/maria/mariadb.sock" --user=root torvel \
