@@ -14,6 +14,7 @@ packages=(
   libsqliteodbc sqlite3
   odbc-postgresql postgresql
   odbc-mariadb mariadb-server mariadb-client
+  odbc-mdbtools tdsodbc
   libxlsxwriter-dev libzip-dev libpugixml-dev
   python3-openpyxl libreoffice-calc-nogui gnumeric
   fonts-noto-cjk xvfb xauth xdg-utils dbus-daemon
@@ -34,7 +35,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
   # Servers must not start themselves from the package's post-install scripts:
   # the tests run their own instances on private ports.
   policy=/usr/sbin/policy-rc.d
@@ -42,6 +43,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   if [ ! -e "$policy" ] && [ "$(id -u)" -eq 0 ]; then
     printf '#!/bin/sh\nexit 101\n' > "$policy"; chmod +x "$policy"; added_policy=1
   fi
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
   [ "$added_policy" -eq 0 ] || rm -f "$policy"
 fi

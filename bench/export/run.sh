@@ -14,7 +14,10 @@
 #     StepAPI or UseDeclareFetch (the program asks for them itself);
 #   - one 32 MiB text value from SQLite against the same bytes in 1 KiB values;
 #   - callgrind's instruction counts at BENCH_PROFILE_ROWS rows, which hold on
-#     a busy machine where the wall times do not.
+#     a busy machine where the wall times do not;
+#   - in MariaDB, at BENCH_SMALL_ROWS and BENCH_MARIA_ROWS rows, the peak
+#     memory of torvel-batch and of the loop: Debian 12's Connector/ODBC
+#     (3.1.15) cannot stream, so both grow with the rows.
 # Wall times are medians of BENCH_PAIRS rounds in which the programs run one
 # after the other (loop, torvel-batch, window, ...), and each ratio is the
 # median of the ratios within a round, so that drift of a shared machine hits
@@ -28,6 +31,8 @@
 #
 # Environment (all optional):
 #   BENCH_ROWS=1000000       rows of the large table
+#   BENCH_MARIA_ROWS=1500000 rows of the large MariaDB table
+#   BENCH_MARIA_ONLY=0       1 measures MariaDB alone
 #   BENCH_SMALL_ROWS=10000   rows of the small table
 #   BENCH_PROFILE_ROWS=100000  rows of the table counted by callgrind
 #   BENCH_PAIRS=5            rounds per case
@@ -46,6 +51,8 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 
 rows_big=${BENCH_ROWS:-1000000}
 rows_small=${BENCH_SMALL_ROWS:-10000}
+rows_maria=${BENCH_MARIA_ROWS:-1500000}
+maria_only=${BENCH_MARIA_ONLY:-0}
 rows_profile=${BENCH_PROFILE_ROWS:-100000}
 pairs=${BENCH_PAIRS:-5}
 callgrind=${BENCH_CALLGRIND:-1}
@@ -63,10 +70,11 @@ long_target_s=1.0   # one 32 MiB value, beyond the same bytes in 1 KiB values
 die() { echo "run.sh: error: $*" >&2; exit 1; }
 note() { echo "run.sh: $*" >&2; }
 
-for n in "$rows_big" "$rows_small" "$rows_profile" "$pairs"; do
+for n in "$rows_big" "$rows_small" "$rows_profile" "$rows_maria" "$pairs"; do
   [[ "$n" =~ ^[1-9][0-9]*$ ]] || die "row counts and BENCH_PAIRS must be positive whole numbers"
 done
 [ "$rows_small" != "$rows_big" ] || die "BENCH_SMALL_ROWS must differ from BENCH_ROWS"
+[ "$rows_small" != "$rows_maria" ] || die "BENCH_SMALL_ROWS must differ from BENCH_MARIA_ROWS"
 
 # --- tools -------------------------------------------------------------------
 [ -x /usr/bin/time ] || die "/usr/bin/time not found: install the Debian package 'time' (apt-get install time)"
@@ -110,7 +118,8 @@ if [ -f "$build/CMakeCache.txt" ] && grep -q '^TORVEL_SANITIZE:BOOL=ON' "$build/
 fi
 note "building torvel-batch and bench_window_export (RelWithDebInfo) in $build"
 if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  && ninja -C "$build" torvel-batch bench_window_export; } >"$work/build.log" 2>&1; then
+  && if [ "$maria_only" = 1 ]; then ninja -C "$build" torvel-batch; else ninja -C "$build" torvel-batch bench_window_export; fi
+} >"$work/build.log" 2>&1; then
   tail -n 40 "$work/build.log" >&2
   die "building the programs failed"
 fi
@@ -166,6 +175,8 @@ EOF
 )
 
 sqlite_db="$work/bench.db"
+long_db="$work/long.db"
+if [ "$maria_only" != 1 ]; then
 t0=$SECONDS
 note "generating $rows_big rows in SQLite"
 {
@@ -208,7 +219,6 @@ EOF
 note "SQLite data ready in $((SECONDS - t0))s"
 
 # One 32 MiB text value, and the same bytes as 32768 values of 1 KiB.
-long_db="$work/long.db"
 sqlite3 -bail "$long_db" >/dev/null <<'EOF'
 PRAGMA journal_mode = OFF;
 CREATE TABLE long_many (id INTEGER, body TEXT);
@@ -259,6 +269,7 @@ EOF
 } | psql -X -q -v ON_ERROR_STOP=1 -h "$TORVEL_TEST_DIR/pg/sock" -p "$TORVEL_TEST_PG_PORT" -U torvel -d torvel >/dev/null \
   || die "generating the PostgreSQL data failed"
 note "PostgreSQL data ready in $((SECONDS - t0))s"
+fi
 
 # --- data sources --------------------------------------------------------------
 # The drivers come from the servers' odbcinst.ini (ODBCSYSINI). Each database
@@ -394,6 +405,82 @@ busy_percent() {
 busy_seen=()
 look_at_machine() { busy_seen+=("$(busy_percent)"); }
 
+# --- MariaDB: memory as the driver has it ----------------------------------------
+# The same seven columns, generated with MariaDB's sequence tables. One round
+# per count: peak memory does not drift with the machine's load.
+maria_measure() {
+  local rows conn sql small big login
+  login="UID=$TORVEL_TEST_MARIA_USER;PWD=$TORVEL_TEST_MARIA_PASSWORD;"
+  t0=$SECONDS
+  note "generating $rows_maria rows in MariaDB"
+  {
+    echo "SET sql_mode = CONCAT(@@sql_mode, ',PIPES_AS_CONCAT');"
+    for rows in "$rows_small" "$rows_maria"; do
+      cat <<EOF
+DROP TABLE IF EXISTS bench_maria_$rows;
+CREATE TABLE bench_maria_$rows (
+  id INT NOT NULL PRIMARY KEY,
+  name_ja VARCHAR(100),
+  qty INT,
+  price DECIMAL(12,2),
+  note VARCHAR(100),
+  created DATETIME,
+  rate DOUBLE
+);
+INSERT INTO bench_maria_$rows
+SELECT id,
+       $name_ja_sql,
+       CASE WHEN id % 10 = 1 THEN NULL ELSE (id * 7919) % 20001 - 10000 END,
+       CASE WHEN id % 10 = 3 THEN NULL ELSE ((id * 104729) % 10000000) / 100.0 END,
+       $note_sql,
+       CASE WHEN id % 10 = 9 THEN NULL ELSE TIMESTAMP '2020-01-01 00:00:00' + INTERVAL (id * 37) SECOND END,
+       CASE WHEN id % 10 = 8 THEN NULL ELSE ROUND((id % 100000) / 7.0, 4) END
+FROM (SELECT CAST(seq AS SIGNED) AS id FROM seq_1_to_$rows) AS s;
+EOF
+    done
+  } | mariadb --no-defaults --default-character-set=utf8mb4 --socket="$TORVEL_TEST_DIR/maria/mariadb.sock" --user=root torvel \
+    || die "generating the MariaDB data failed"
+  note "MariaDB data ready in $((SECONDS - t0))s"
+  cat >>"$work/odbc.ini" <<EOF
+
+[TorvelBenchMaria]
+Description=Torvel export benchmark (MariaDB, as users have it)
+Driver=TorvelMariaDB
+Server=127.0.0.1
+Port=$TORVEL_TEST_MARIA_PORT
+Database=torvel
+Charset=utf8mb4
+EOF
+  conn="DSN=TorvelBenchMaria;$login"
+  for rows in "$rows_small" "$rows_maria"; do
+    python3 "$here/make_design.py" "$work/maria-$rows.tvd" TorvelBenchMaria "DSN=TorvelBenchMaria;UID=$TORVEL_TEST_MARIA_USER;" \
+      "bench_maria_$rows" "${columns[@]}" || die "writing the condition file failed"
+    sql=$("$batch" --sql --connection "$conn" "$work/maria-$rows.tvd" </dev/null) || die "torvel-batch --sql failed for MariaDB"
+    look_at_machine
+    note "measuring MariaDB, $rows rows: $sql"
+    run_once "maria-loop-$rows" "$rows" "$work/bare_loop" "$conn" "$sql" "$work/out.csv"
+    run_once "maria-batch-$rows" "$rows" "$batch" --output "$work/out.csv" --connection "$conn" "$work/maria-$rows.tvd"
+  done
+  echo
+  echo "MariaDB, Connector/ODBC $(dpkg-query -W -f='${Version}' odbc-mariadb 2>/dev/null || echo '(version unknown)'):"
+  echo "peak RSS in MiB; a driver below 3.1.17 holds the whole result"
+  printf '  %-14s %12s %12s %8s\n' "" "$rows_small rows" "$rows_maria rows" growth
+  for kind in loop batch; do
+    small=$(max_of "maria-$kind-$rows_small" 2)
+    big=$(max_of "maria-$kind-$rows_maria" 2)
+    printf '  %-14s %12s %12s %8s\n' "$([ "$kind" = loop ] && echo "bare loop" || echo torvel-batch)" \
+      "$(mib "$small")" "$(mib "$big")" "$(python3 -c "print(f'{$big / $small:.1f}')")"
+  done
+  printf '  %-14s %12s %12s\n' "batch / loop" \
+    "$(python3 -c "print(f'{$(max_of "maria-batch-$rows_small" 2) / $(max_of "maria-loop-$rows_small" 2):.2f}')")" \
+    "$(python3 -c "print(f'{$(max_of "maria-batch-$rows_maria" 2) / $(max_of "maria-loop-$rows_maria" 2):.2f}')")"
+}
+
+if [ "$maria_only" = 1 ]; then
+  maria_measure
+  exit 0
+fi
+
 declare -a cases=()
 for backend in sqlite pg; do
   for rows in "$rows_small" "$rows_big"; do
@@ -508,6 +595,8 @@ if [ "$callgrind" = 1 ]; then
       "${ir_ratio[batch-$backend]}" "${ir_ratio[window-$backend]}"
   done
 fi
+
+maria_measure
 
 echo
 busiest=$(printf '%s\n' "${busy_seen[@]}" | sort -n | tail -n1)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Private database servers for the tests: PostgreSQL 15 and MariaDB on
-# loopback, an SQLite file, and unixODBC ini files that point at them.
+# loopback, an SQLite file, an Access file that a Debian package ships (read
+# through the MDB Tools driver), and unixODBC ini files that point at them,
+# with the FreeTDS driver registered for tests of connects that fail.
 #
 #   scripts/db/servers.sh start DIR   # then: source DIR/env.sh
 #   scripts/db/servers.sh stop DIR
@@ -71,6 +73,8 @@ msock="$mdir/mariadb.sock"
 mpid="$mdir/mariadbd.pid"
 mlog="$mdir/error.log"
 sqlitedb="$dir/sqlite/torvel.db"
+mdbdir="$dir/mdb"
+mdbfile="$mdbdir/Monitor.mdb"
 
 pg_running() {
   [ -f "$pgdata/PG_VERSION" ] && as_pg "$pgbin/pg_ctl" -D "$pgdata" status >/dev/null 2>&1
@@ -206,6 +210,24 @@ load_sqlite() {
   mv -f "$sqlitedb.new" "$sqlitedb"
 }
 
+# A real Access file: Monitor.mdb from mrtg-contrib's examples, taken from the
+# package without installing it. Kept in DIR across restarts.
+fetch_mdb() {
+  local member=usr/share/doc/mrtg-contrib/examples/contrib/monitor/Monitor.mdb
+  [ -s "$mdbfile" ] && return 0
+  rm -rf "$mdbdir/deb" && mkdir -p "$mdbdir/deb"
+  if ! (cd "$mdbdir/deb" && apt-get download mrtg-contrib >/dev/null 2>&1); then
+    # A machine whose package lists are missing or old.
+    [ "$is_root" -eq 1 ] || die "apt-get download mrtg-contrib failed; run apt-get update"
+    apt-get -o DPkg::Lock::Timeout=900 update -qq >/dev/null 2>&1 || true
+    (cd "$mdbdir/deb" && apt-get download mrtg-contrib >/dev/null 2>&1) || die "apt-get download mrtg-contrib failed"
+  fi
+  dpkg-deb -x "$mdbdir"/deb/mrtg-contrib_*.deb "$mdbdir/deb/x" || die "unpacking mrtg-contrib failed"
+  [ -s "$mdbdir/deb/x/$member" ] || die "mrtg-contrib holds no $member"
+  cp "$mdbdir/deb/x/$member" "$mdbfile.new" && mv -f "$mdbfile.new" "$mdbfile"
+  rm -rf "$mdbdir/deb"
+}
+
 write_ini() {
   # DontDLClose keeps each driver loaded once used, so the sanitizer run can
   # still name the library behind a driver's own process-long allocations.
@@ -226,6 +248,18 @@ DontDLClose=1
 [TorvelMariaDB]
 Description=MariaDB Connector/ODBC
 Driver=$odbclib/libmaodbc.so
+UsageCount=1
+DontDLClose=1
+
+[TorvelMDBTools]
+Description=MDB Tools ODBC driver (Access files)
+Driver=$odbclib/libmdbodbc.so
+UsageCount=1
+DontDLClose=1
+
+[TorvelFreeTDS]
+Description=FreeTDS ODBC driver
+Driver=$odbclib/libtdsodbc.so
 UsageCount=1
 DontDLClose=1
 EOF
@@ -255,6 +289,11 @@ Server=127.0.0.1
 Port=$MARIA_PORT
 Database=torvel
 Charset=utf8mb4
+
+[TorvelTestMdb]
+Description=Torvel test database (Access file, MDB Tools)
+Driver=TorvelMDBTools
+Database=$mdbfile
 EOF
   cat >"$dir/env.sh" <<EOF
 # Written by scripts/db/servers.sh: source it before running the tests.
@@ -275,6 +314,10 @@ export TORVEL_TEST_MARIA_USER=torvel
 export TORVEL_TEST_MARIA_PASSWORD='$MARIA_PASSWORD'
 export TORVEL_TEST_MARIA_PORT=$MARIA_PORT
 export TORVEL_TEST_MARIA_CONN='DSN=TorvelTestMaria;UID=torvel;PWD=$MARIA_PASSWORD;'
+export TORVEL_TEST_MDB_DSN=TorvelTestMdb
+export TORVEL_TEST_MDB_FILE='$mdbfile'
+export TORVEL_TEST_MDB_CONN='DSN=TorvelTestMdb;'
+export TORVEL_TEST_TDS_DRIVER=TorvelFreeTDS
 EOF
   cat >"$state" <<EOF
 PG_PORT=$PG_PORT
@@ -295,6 +338,8 @@ verify_odbc() {
   [[ "$out" == *"波ダッシュ～と丸数字①"* ]] || { echo "$out" >&2; die "isql check failed for TorvelTestPg"; }
   out=$(echo "SELECT 商品名 FROM 売上 WHERE 伝票番号 = 6" | isql -v -b TorvelTestMaria torvel "$MARIA_PASSWORD" 2>&1) || true
   [[ "$out" == *"波ダッシュ～と丸数字①"* ]] || { echo "$out" >&2; die "isql check failed for TorvelTestMaria"; }
+  out=$(echo "SELECT LineSpeed FROM Monitor_Authenticate" | isql -v -b TorvelTestMdb 2>&1) || true
+  [[ "$out" == *"33600"* ]] || { echo "$out" >&2; die "isql check failed for TorvelTestMdb"; }
   out=$(echo "SELECT 1" | isql -v -b TorvelTestPg torvel wrong-password 2>&1) || true
   [[ "$out" == *"password authentication failed"* ]] || { echo "$out" >&2; die "TorvelTestPg accepted a wrong password"; }
   out=$(echo "SELECT 1" | isql -v -b TorvelTestMaria torvel wrong-password 2>&1) || true
@@ -332,7 +377,7 @@ case "$action" in
                 mariadb-admin sqlite3 isql; do
       command -v "$tool" >/dev/null || die "$tool not found; run scripts/setup.sh"
     done
-    for lib in libsqlite3odbc.so psqlodbcw.so libmaodbc.so; do
+    for lib in libsqlite3odbc.so psqlodbcw.so libmaodbc.so libmdbodbc.so libtdsodbc.so; do
       [ -e "$odbclib/$lib" ] || die "$odbclib/$lib not found; run scripts/setup.sh"
     done
     mkdir -p "$dir"
@@ -351,6 +396,7 @@ case "$action" in
     load_pg || die "loading the PostgreSQL schema failed"
     load_maria || die "loading the MariaDB schema failed"
     load_sqlite
+    fetch_mdb
     write_ini
     verify_odbc
     trap - EXIT

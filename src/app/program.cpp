@@ -27,6 +27,7 @@ bool Program::start()
 {
     m_app.productTitle = QStringLiteral("Torvel for ODBC");
     m_app.settings = settings_file::readSettings(m_settingsFile, m_programFolder, m_app.prompts);
+    m_app.odbc.loginTimeoutSeconds = m_app.settings.loginTimeout;
     m_app.dataSourceDialogMode = 0;
     m_app.odbc.Odbc_Open();
     for (;;) {

@@ -99,8 +99,17 @@ void InterruptWatcher::setTimeout(int seconds)
         wake(m_pipe[1], 't'); // it may be asleep for good, with no timeout to look at
 }
 
+void InterruptWatcher::setLoginTimeout(int seconds)
+{
+    m_loginTimeoutMs = qint64(seconds) * 1000;
+    if (m_thread.joinable())
+        wake(m_pipe[1], 't');
+}
+
 QString InterruptWatcher::timeoutMessage(bool connecting) const
 {
+    if (connecting && m_timeoutMs == 0)
+        return QStringLiteral("接続がログインタイムアウトの %1 秒以内に終わりませんでした").arg(m_loginTimeoutMs / 1000);
     return (connecting ? QStringLiteral("接続が --timeout の %1 秒以内に終わりませんでした")
                        : QStringLiteral("サーバーの応答が --timeout の %1 秒を超えたため中止しました"))
         .arg(timeout());
@@ -141,14 +150,16 @@ void InterruptWatcher::watch()
     for (;;) {
         // With a timeout the waits are looked at a few times a second: a
         // wake-up on every call would cost a system call per row.
-        sleepUntil(m_timeoutMs > 0 ? nowMs() + 100 : -1);
+        sleepUntil(m_timeoutMs > 0 || m_loginTimeoutMs > 0 ? nowMs() + 100 : -1);
         if (m_stop)
             return;
         if (interrupted()) {
             react(Reason::Interrupt);
             return;
         }
-        if (m_timeoutMs > 0 && m_waiting && nowMs() - m_waitStarted > m_timeoutMs + kTimeoutSlackMs)
+        // A connect waits with no statement to cancel.
+        const qint64 limit = m_waitStatement == nullptr ? m_loginTimeoutMs : m_timeoutMs;
+        if (limit > 0 && m_waiting && nowMs() - m_waitStarted > limit + kTimeoutSlackMs)
             react(Reason::Timeout);
     }
 }

@@ -40,6 +40,9 @@ public:
     // Calls that wait on the server longer than this are cancelled; 0: no limit.
     void setTimeout(int seconds);
     int timeout() const { return int(m_timeoutMs.load() / 1000); }
+    // A connect that lasts longer than this ends the program (status 3) when
+    // the driver does not end it itself; 0: no limit.
+    void setLoginTimeout(int seconds);
     // A call was cancelled for lasting longer than the timeout.
     bool timedOut() const { return m_timedOut; }
     QString timeoutMessage(bool connecting) const;
@@ -73,6 +76,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_timeoutMs{0};
+    std::atomic<qint64> m_loginTimeoutMs{0};
     std::atomic<bool> m_timedOut{false};
 
     // Held by the main thread inside a Hold, except while it waits in the driver.

@@ -45,7 +45,9 @@ const char *const kUsage =
     "                     its data source's entry (refused otherwise)\n"
     "  --timeout SECONDS  the longest the server may keep a call waiting (connecting,\n"
     "                     running the statement, fetching rows); the call is then\n"
-    "                     cancelled and the run fails (status 3 or 6)\n"
+    "                     cancelled and the run fails (status 3 or 6). Without it a\n"
+    "                     connect may take 30 seconds, the other calls as long as\n"
+    "                     they take\n"
     "  --convert          after the export, the conversion the design stores, with\n"
     "                     the sheetconv beside torvel-batch\n"
     "\n"
@@ -254,6 +256,8 @@ int main(int argc, char **argv)
     AppState app(prompts);
     app.odbc.driverWait = &watcher;
     app.odbc.timeoutSeconds = options->timeout;
+    app.odbc.loginTimeoutSeconds = options->timeout > 0 ? options->timeout : OdbcSession::kDefaultLoginTimeout;
+    watcher.setLoginTimeout(app.odbc.loginTimeoutSeconds);
     bool complete = false;
     if (const qint16 read = ReadConditionFile(options->design, app.design, app.settings, &complete); read != 0) {
         printError(conditionFileReadMessage(read) + QStringLiteral(": ") + shownPath(options->design));

@@ -59,6 +59,23 @@ qint32 wholeNumber(const std::optional<QString> &value)
     return static_cast<qint32>(rounded);
 }
 
+// Whole seconds, blanks around them allowed; anything else, or more than a
+// day, leaves the default: a slip must not take the limit away.
+int loginTimeoutOf(const std::optional<QString> &value)
+{
+    if (!value)
+        return OdbcSession::kDefaultLoginTimeout;
+    const QString text = value->trimmed();
+    if (text.isEmpty() || text.size() > 5)
+        return OdbcSession::kDefaultLoginTimeout;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return OdbcSession::kDefaultLoginTimeout;
+    }
+    const int seconds = text.toInt();
+    return seconds <= Settings::kLongestLoginTimeout ? seconds : OdbcSession::kDefaultLoginTimeout;
+}
+
 QString withTrailingSlash(const QString &folder)
 {
     return folder.endsWith(u'/') ? folder : folder + u'/';
@@ -137,6 +154,7 @@ Settings readSettings(const SettingsFile &file, const QString &programFolder, Pr
     s.exportRowLimit = wholeNumber(read.raw(kEnvironment, QStringLiteral("最大件数")));
     s.writeHeader = read.flag(QStringLiteral("ヘッダー表示"));
     s.workFolder = withTrailingSlash(read.text(kEnvironment, QStringLiteral("作業フォルダ"), programFolder));
+    s.loginTimeout = loginTimeoutOf(read.raw(kEnvironment, QStringLiteral("ログインタイムアウト")));
 
     const std::optional<QString> converter = read.raw(kLinkage, QStringLiteral("Ｅｘｃｅｌ連携"));
     s.converterPath = converter.value_or(programFolder + u'/' + kConverterFileName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/odbc_session.h"
+
 #include <QString>
 
 class Prompts;
@@ -22,6 +24,11 @@ struct Settings {
     qint16 rowPosition = 0;
     qint32 maxRecords = 0;  // also the design's row limit
     qint16 clearToMax = 0;
+    // Seconds a connect may take, 0: no limit. Read from the file only when
+    // the user put the key there; never written.
+    int loginTimeout = OdbcSession::kDefaultLoginTimeout;
+
+    static constexpr int kLongestLoginTimeout = 86400;
 };
 
 class SettingsFile;

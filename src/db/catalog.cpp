@@ -70,6 +70,9 @@ TableListing Table_List(OdbcSession &session)
     if (!session.allocStatement())
         endProgram(prompts, QStringLiteral("SQL TABLE Get Memory Error(No.1)"));
     void *stmt = session.stmtHandle.get();
+    // Asked before the listing is open: MariaDB may ask its server, which a
+    // streamed result still being read keeps busy.
+    const QByteArray current = currentCatalog(session);
     if (SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) != SQL_SUCCESS)
         endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.2)"));
     SQLSMALLINT columnCount = 0;
@@ -97,7 +100,7 @@ TableListing Table_List(OdbcSession &session)
 
     // MariaDB lists every database's tables under bare names that would then
     // name a table of the current database: keep the current catalog's only.
-    const QByteArray catalog = catalogColumn != 0 ? currentCatalog(session) : QByteArray();
+    const QByteArray catalog = catalogColumn != 0 ? current : QByteArray();
 
     ColumnReader reader;
     const bool nameFirst = nameColumn < typeColumn;

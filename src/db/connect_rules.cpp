@@ -81,6 +81,21 @@ QString repairCompleted(const QString &completed, const QString &connectedWith)
     return connection_string::join(attributes);
 }
 
+QString withAttribute(const QString &connectionString, const QString &key, const QString &value)
+{
+    QList<Attribute> attributes = connection_string::parse(connectionString);
+    attributes.append({key, attributeValue(value)});
+    return connection_string::join(attributes);
+}
+
+QString withoutAttribute(const QString &connectionString, const QString &key)
+{
+    QList<Attribute> attributes = connection_string::parse(connectionString);
+    if (attributes.removeIf([&](const Attribute &a) { return a.key.compare(key, Qt::CaseInsensitive) == 0; }) == 0)
+        return connectionString;
+    return connection_string::join(attributes);
+}
+
 bool isLoginFailure(const QList<OdbcDiagnostic> &diagnostics)
 {
     static const QRegularExpression authentication(QStringLiteral("password|authenticat|access denied|login"),

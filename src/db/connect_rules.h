@@ -27,6 +27,13 @@ QString repairCompleted(const QString &completed, const QString &connectedWith);
 // password or authentication), so that asking for a login and retrying helps.
 bool isLoginFailure(const QList<OdbcDiagnostic> &diagnostics);
 
+// The string with KEY=value added at its end, where a driver that reads the
+// string left to right lets it win over the same key before it.
+QString withAttribute(const QString &connectionString, const QString &key, const QString &value);
+
+// The string without any attribute of that key (any letter case).
+QString withoutAttribute(const QString &connectionString, const QString &key);
+
 // A value as a connection string attribute needs it: braced when it holds ";",
 // "{", "}" or blanks at its ends.
 QString attributeValue(const QString &value);

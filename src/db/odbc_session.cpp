@@ -37,12 +37,22 @@ void OdbcSession::Odbc_Open()
         endProgram(m_prompts, QStringLiteral("ＯＤＢＣ環境の割り付けに失敗しました"));
 }
 
-short OdbcSession::driverConnect(void *connection, const QByteArray &in, QByteArray &completed)
+short OdbcSession::driverConnect(void *connection, const QString &connectionString, QString &completed)
 {
+    // MariaDB Connector/ODBC 3.1 takes no login timeout: its own CONN_TIMEOUT
+    // bounds the connect and the wait for the server's greeting.
+    QString sent = connectionString;
+    const QString connectTimeout = QStringLiteral("CONN_TIMEOUT");
+    const bool addsConnectTimeout = loginTimeoutSeconds > 0 && driverKindOf(connectionString) == DriverKind::MariaDb
+                                    && !connection_string::value(connectionString, connectTimeout)
+                                    && !streamed_results::dataSourceSets(streamed_results::dataSourceOf(connectionString), "CONN_TIMEOUT");
+    if (addsConnectTimeout)
+        sent = connect_rules::withAttribute(sent, connectTimeout, QString::number(loginTimeoutSeconds));
+    const QByteArray in = codec::toOdbc(sent);
+
     QByteArray buffer(kCompletedBufferSize, '\0');
     SQLSMALLINT length = 0;
-    if (timeoutSeconds > 0)
-        SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
+    SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(qMax(0, loginTimeoutSeconds))), 0);
     DriverWaitScope waiting(driverWait, nullptr);
     // Never a window handle: unixODBC takes it for its own prompt plugin and crashes.
     SQLRETURN rc = SQLDriverConnect(connection, nullptr,
@@ -60,7 +70,9 @@ short OdbcSession::driverConnect(void *connection, const QByteArray &in, QByteAr
     }
     if (succeeded(rc)) {
         const qsizetype nul = buffer.indexOf('\0');
-        completed = nul < 0 ? buffer : buffer.left(nul);
+        completed = codec::fromOdbc(nul < 0 ? buffer : buffer.left(nul));
+        if (addsConnectTimeout)
+            completed = connect_rules::withoutAttribute(completed, connectTimeout);
     }
     return rc;
 }
@@ -76,10 +88,12 @@ short OdbcSession::connectCompleting(const QString &connectionString, QString &c
         attempt = connect_rules::withDataSource(attempt, *chosen);
     }
     for (;;) {
-        QByteArray bytes;
-        const SQLRETURN rc = driverConnect(connHandle.get(), codec::toOdbc(attempt), bytes);
+        QString returned;
+        const SQLRETURN rc = driverConnect(connHandle.get(), attempt, returned);
         if (succeeded(rc)) {
-            completed = connect_rules::repairCompleted(codec::fromOdbc(bytes), attempt);
+            // The MDB Tools driver connects and returns nothing: the string
+            // that connected is then the one to keep.
+            completed = returned.isEmpty() ? attempt : connect_rules::repairCompleted(returned, attempt);
             return rc;
         }
         if (rc != SQL_ERROR)
@@ -119,26 +133,38 @@ qint16 OdbcSession::Odbc_Connect(QString &connectionString)
 void OdbcSession::streamResults(const QString &completed)
 {
     switch (driverKind(connHandle.get())) {
-    case DriverKind::SQLite: {
-        const std::optional<QString> stepping = streamed_results::steppingConnection(completed);
-        if (!stepping)
-            return;
-        OdbcHandle second(OdbcHandle::Kind::Connection);
-        QByteArray ignored;
-        if (SQLAllocConnect(envHandle.get(), second.out()) != SQL_SUCCESS
-            || !succeeded(driverConnect(second.get(), codec::toOdbc(*stepping), ignored)))
-            return; // the first connection stays, reading results whole
-        stmtHandle.reset();
-        SQLDisconnect(connHandle.get());
-        connHandle.swap(second);
+    case DriverKind::SQLite:
+        if (const std::optional<QString> stepping = streamed_results::steppingConnection(completed))
+            reconnectWith(*stepping);
         return;
-    }
     case DriverKind::PsqlOdbc:
         streamed_results::askServerCursor(connHandle.get(), completed);
         return;
+    case DriverKind::MariaDb: {
+        char version[32] = {};
+        SQLSMALLINT length = 0;
+        if (!succeeded(SQLGetInfo(connHandle.get(), SQL_DRIVER_VER, version, SQLSMALLINT(sizeof version), &length))
+            || !streamed_results::mariaDbStreams(QString::fromLatin1(version)))
+            return;
+        if (const std::optional<QString> streaming = streamed_results::mariaDbStreamingConnection(completed))
+            reconnectWith(*streaming);
+        return;
+    }
     default:
         return;
     }
+}
+
+void OdbcSession::reconnectWith(const QString &connectionString)
+{
+    OdbcHandle second(OdbcHandle::Kind::Connection);
+    QString ignored;
+    if (SQLAllocConnect(envHandle.get(), second.out()) != SQL_SUCCESS
+        || !succeeded(driverConnect(second.get(), connectionString, ignored)))
+        return; // the first connection stays, reading results whole
+    stmtHandle.reset();
+    SQLDisconnect(connHandle.get());
+    connHandle.swap(second);
 }
 
 QString OdbcSession::Odbc_ErrText()

@@ -29,7 +29,11 @@ public:
     OdbcHandle stmtHandle{OdbcHandle::Kind::Statement};
     qint16 connected = 0; // a connection has been made since start-up
     DriverWait *driverWait = nullptr; // told of the calls that wait on the server
-    int timeoutSeconds = 0; // login and query timeout given to the driver; 0: none
+    int timeoutSeconds = 0; // query timeout given to the driver; 0: none
+    // A server that accepts the connection and never answers keeps a connect
+    // waiting for ever without one.
+    static constexpr int kDefaultLoginTimeout = 30;
+    int loginTimeoutSeconds = kDefaultLoginTimeout; // given to the driver when connecting; 0: none
 
     // Allocates the environment and the connection; ends the program when it cannot.
     void Odbc_Open();
@@ -86,7 +90,13 @@ public:
     Prompts &prompts() { return m_prompts; }
 
 private:
-    short driverConnect(void *connection, const QByteArray &in, QByteArray &completed);
+    // SQLDriverConnect with the login timeout; `completed` is what the
+    // driver returned, without what this function added for the timeout.
+    short driverConnect(void *connection, const QString &connectionString, QString &completed);
+    // Connects again with `connectionString`, which asks the driver for an
+    // option it reads only when connecting; the new connection replaces the
+    // first one when it succeeds.
+    void reconnectWith(const QString &connectionString);
     // Asks the driver to stream results rather than hold them whole (see
     // streamed_results.h); for SQLite that takes a second connection, which
     // replaces the first when it succeeds.

@@ -11,12 +11,12 @@ namespace {
 
 const QString kStepApi = QStringLiteral("StepAPI");
 
-QString dataSourceOf(const QString &completed)
-{
-    return connection_string::value(completed, QStringLiteral("DSN")).value_or(QString());
-}
-
 } // namespace
+
+QString dataSourceOf(const QString &connectionString)
+{
+    return connection_string::value(connectionString, QStringLiteral("DSN")).value_or(QString()).trimmed();
+}
 
 bool dataSourceSets(const QString &dataSource, const char *key)
 {
@@ -46,6 +46,42 @@ std::optional<QString> steppingConnection(const QString &completed)
         stepApi->value = QStringLiteral("1");
     else
         attributes.append({kStepApi, QStringLiteral("1")});
+    return connection_string::join(attributes);
+}
+
+bool mariaDbStreams(const QString &driverVersion)
+{
+    const QStringList parts = driverVersion.trimmed().split(u'.');
+    if (parts.size() != 3)
+        return false;
+    int numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const QString &part = parts[i];
+        if (part.isEmpty() || part.size() > 4)
+            return false;
+        for (const QChar c : part) {
+            if (c < u'0' || c > u'9')
+                return false;
+        }
+        numbers[i] = part.toInt();
+    }
+    const int major = numbers[0], minor = numbers[1], release = numbers[2];
+    return major > 3 || (major == 3 && (minor > 1 || (minor == 1 && release >= 17)));
+}
+
+std::optional<QString> mariaDbStreamingConnection(const QString &completed)
+{
+    // OPTION holds the switches as bits; a data source's OPTION would be
+    // dropped whole by the driver once the string sets any switch.
+    static const char *const kKeys[] = {"NO_CACHE", "STREAMRS", "FORWARDONLY", "OPTION", "OPTIONS"};
+    const QString dataSource = dataSourceOf(completed);
+    for (const char *key : kKeys) {
+        if (connection_string::value(completed, QLatin1String(key)) || dataSourceSets(dataSource, key))
+            return std::nullopt;
+    }
+    QList<connection_string::Attribute> attributes = connection_string::parse(completed);
+    attributes.append({QStringLiteral("NO_CACHE"), QStringLiteral("1")});
+    attributes.append({QStringLiteral("FORWARDONLY"), QStringLiteral("1")});
     return connection_string::join(attributes);
 }
 

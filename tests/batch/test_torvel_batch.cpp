@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "support/backends.h"
 #include "support/connected_app.h"
+#include "support/silent_listener.h"
 #include "support/small_tmpfs.h"
 
 #include <QCryptographicHash>
@@ -1099,6 +1100,104 @@ private Q_SLOTS:
     // status 9 and the rows written so far, whether the driver's cancel gets
     // through (a statement waiting for a lock) or not (psqlODBC while it
     // fetches, a stopped backend); --timeout ends it with status 6.
+    // An Access file through the MDB Tools driver, which completes no
+    // connection string and knows little SQL: a plain export works, and what
+    // the driver cannot do fails in its own words.
+    void accessFile_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("sortKey");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("holds"); // the CSV file's text, or what stderr holds
+        QTest::newRow("plain") << QStringList{"ID", "LineSpeed", "EMail_Address"} << "" << 0
+                               << "ID,LineSpeed,EMail_Address\r\n1,\"33600\",\"nobody@sunnyline.co.za\"\r\n";
+        QTest::newRow("ORDER BY") << QStringList{"ID", "LineSpeed"} << "ID" << 6 << "Couldn't parse SQL";
+        QTest::newRow("GROUP BY") << QStringList{"EMail_Address", "計:合計<LineSpeed>"} << "" << 6 << "Couldn't parse SQL";
+    }
+    void accessFile()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QString, sortKey);
+        QFETCH(int, exitCode);
+        QFETCH(QString, holds);
+        REQUIRE_BACKEND("mdb");
+        QueryDesign design;
+        design.tableName = QStringLiteral("Monitor_Authenticate");
+        design.selectedItems = items;
+        if (!sortKey.isEmpty())
+            design.sortKeys = {{sortKey, 0}};
+        const QString tvd = writeDesign(QStringLiteral("monitor"), design, backend->connectionString);
+        const QString csvPath = m_dir.filePath(QStringLiteral("monitor.csv"));
+        QFile::remove(csvPath);
+        const Result r = run({QStringLiteral("--encoding"), QStringLiteral("utf-8"), tvd});
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode != 0) {
+            QVERIFY2(r.err.contains(holds), qPrintable(r.err));
+            return;
+        }
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(csv.readAll()), holds);
+    }
+
+    // A connect that cannot succeed ends with status 3 and the driver's own
+    // words, or the program's when the driver stays silent past the login
+    // timeout: --timeout, else 30 seconds. FreeTDS has no server here to
+    // succeed with; a wrong port is another server's.
+    void connectFails_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("server"); // "silent", "refusing", "postgresql", "mariadb"
+        QTest::addColumn<int>("timeout");    // 0: none given
+        QTest::addColumn<QString>("stderrHolds");
+        QTest::newRow("freetds, refused") << "TorvelFreeTDS" << "refusing" << 2 << "Adaptive Server is unavailable or does not exist";
+        QTest::newRow("freetds, wrong port: PostgreSQL's") << "TorvelFreeTDS" << "postgresql" << 2 << "Adaptive Server connection failed";
+        QTest::newRow("freetds, wrong port: MariaDB's") << "TorvelFreeTDS" << "mariadb" << 2 << "Adaptive Server connection failed";
+        QTest::newRow("freetds, silent listener") << "TorvelFreeTDS" << "silent" << 2 << "Timeout expired";
+        QTest::newRow("postgresql, silent listener") << "TorvelPostgreSQL" << "silent" << 2 << "timeout expired";
+        QTest::newRow("mariadb, silent listener") << "TorvelMariaDB" << "silent" << 2 << "handshake";
+        QTest::newRow("mariadb, silent listener, default login timeout") << "TorvelMariaDB" << "silent" << 0 << "handshake";
+    }
+    void connectFails()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, server);
+        QFETCH(int, timeout);
+        QFETCH(QString, stderrHolds);
+        if (!testBackend(QStringLiteral("postgresql")) || !testBackend(QStringLiteral("mariadb")))
+            QSKIP(qPrintable(noBackendsMessage()));
+        SilentListener silent;
+        RefusingPort refusing;
+        QString port;
+        if (server == QLatin1String("silent"))
+            port = QString::number(silent.port());
+        else if (server == QLatin1String("refusing"))
+            port = QString::number(refusing.port());
+        else
+            port = qEnvironmentVariable(server == QLatin1String("postgresql") ? "TORVEL_TEST_PG_PORT" : "TORVEL_TEST_MARIA_PORT");
+        const QString serverKey = driver == QLatin1String("TorvelPostgreSQL") ? QStringLiteral("Servername") : QStringLiteral("Server");
+        const QString connection = QStringLiteral("DRIVER=%1;%2=127.0.0.1;Port=%3;Database=torvel;UID=torvel;PWD=wrong;")
+                                       .arg(driver, serverKey, port);
+        const QString tvd = writeDesign(QStringLiteral("unreachable"), salesDesign(), QStringLiteral("DSN=Unused;"));
+        QStringList args{QStringLiteral("--connection"), connection, tvd};
+        if (timeout > 0)
+            args << QStringLiteral("--timeout") << QString::number(timeout);
+        QProcess batch;
+        startBatch(batch, args);
+        const bool finished = batch.waitForFinished(120000);
+        if (!finished)
+            batch.kill();
+        QVERIFY2(finished, "a connect that cannot succeed kept waiting");
+        const QString err = QString::fromUtf8(batch.readAllStandardError());
+        // The driver's timeout has the first go; the program's own comes a
+        // little later, for a driver that lets it pass.
+        const QString programsOwn = timeout > 0 ? QStringLiteral("接続が --timeout の %1 秒以内に終わりませんでした").arg(timeout)
+                                                : QStringLiteral("接続がログインタイムアウトの 30 秒以内に終わりませんでした");
+        QVERIFY2(err.contains(stderrHolds) || err.contains(programsOwn), qPrintable(err));
+        QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(batch.exitCode(), 3);
+    }
+
     void stalledServer_data()
     {
         QTest::addColumn<QString>("backendName");

@@ -83,6 +83,19 @@ private Q_SLOTS:
         QTest::newRow("max records 32-bit") << link + QStringLiteral("最大レコード数=100000") << "maxRecords" << QVariant(100000);
         QTest::newRow("sheet name") << link + QStringLiteral("シート番号=売上") << "sheet" << QVariant(QStringLiteral("売上"));
         QTest::newRow("clear") << link + QStringLiteral("クリア有無=1") << "clearToMax" << QVariant(1);
+        QTest::newRow("login timeout absent") << env << "loginTimeout" << QVariant(30);
+        QTest::newRow("login timeout 5") << env + QStringLiteral("ログインタイムアウト=5") << "loginTimeout" << QVariant(5);
+        QTest::newRow("login timeout 0: none") << env + QStringLiteral("ログインタイムアウト=0") << "loginTimeout" << QVariant(0);
+        QTest::newRow("login timeout blanks") << env + QStringLiteral("ログインタイムアウト= 12 ") << "loginTimeout" << QVariant(12);
+        QTest::newRow("login timeout a day") << env + QStringLiteral("ログインタイムアウト=86400") << "loginTimeout" << QVariant(86400);
+        QTest::newRow("login timeout empty") << env + QStringLiteral("ログインタイムアウト=") << "loginTimeout" << QVariant(30);
+        QTest::newRow("login timeout negative") << env + QStringLiteral("ログインタイムアウト=-1") << "loginTimeout" << QVariant(30);
+        QTest::newRow("login timeout 3abc") << env + QStringLiteral("ログインタイムアウト=3abc") << "loginTimeout" << QVariant(30);
+        QTest::newRow("login timeout fraction") << env + QStringLiteral("ログインタイムアウト=2.5") << "loginTimeout" << QVariant(30);
+        QTest::newRow("login timeout full-width digits") << env + QStringLiteral("ログインタイムアウト=５") << "loginTimeout" << QVariant(30);
+        QTest::newRow("login timeout over a day") << env + QStringLiteral("ログインタイムアウト=86401") << "loginTimeout" << QVariant(30);
+        QTest::newRow("login timeout huge") << env + QStringLiteral("ログインタイムアウト=99999999999999999999") << "loginTimeout" << QVariant(30);
+        QTest::newRow("login timeout in the other section") << link + QStringLiteral("ログインタイムアウト=5") << "loginTimeout" << QVariant(30);
     }
     void readRules()
     {
@@ -97,7 +110,7 @@ private Q_SLOTS:
             {QStringLiteral("workFolder"), s.workFolder}, {QStringLiteral("exportRowLimit"), s.exportRowLimit},
             {QStringLiteral("columnPosition"), int(s.columnPosition)}, {QStringLiteral("rowPosition"), int(s.rowPosition)},
             {QStringLiteral("maxRecords"), s.maxRecords}, {QStringLiteral("sheet"), s.sheet},
-            {QStringLiteral("clearToMax"), int(s.clearToMax)},
+            {QStringLiteral("clearToMax"), int(s.clearToMax)}, {QStringLiteral("loginTimeout"), s.loginTimeout},
         };
         QCOMPARE(fields.value(field), expected);
     }
@@ -163,6 +176,20 @@ private Q_SLOTS:
             "作業フォルダ=%1/\r\n最大件数= 0\r\nＳＱＬ表示=ON\r\nヘッダー表示=OFF\r\n").arg(m_program);
         QCOMPARE(iniText(), expected);
         QVERIFY(!iniText().contains(QStringLiteral("tiger")));
+    }
+
+    // The login timeout is the user's to put in the file: the close leaves
+    // the key as it stands, and never adds it.
+    void loginTimeoutIsNeverWritten()
+    {
+        writeIni(QStringLiteral("[環境設定]\r\nログインタイムアウト=7\r\n"));
+        ScriptedPrompts prompts;
+        Settings s = readSettings(SettingsFile(m_ini), m_program, prompts);
+        QCOMPARE(s.loginTimeout, 7);
+        s.loginTimeout = 0;
+        writeSettingsAtExit(SettingsFile(m_ini), s, false, false);
+        QCOMPARE(SettingsFile(m_ini).ReadSetting(kEnvironment, QStringLiteral("ログインタイムアウト")), QStringLiteral("7"));
+        QCOMPARE(iniText().count(QStringLiteral("ログインタイムアウト")), 1);
     }
 
     // What the close writes comes back at the next start, whole: paths past

@@ -32,6 +32,14 @@ private Q_SLOTS:
         QCOMPARE(connect_rules::withDataSource(QString(), QStringLiteral("a;b")), QStringLiteral("DSN={a;b};"));
         QCOMPARE(connect_rules::withLogin(QStringLiteral("DSN=pg;uid=old;Password=x;Port=1;"), QStringLiteral("u"), QStringLiteral("p;}w")),
                  QStringLiteral("DSN=pg;Port=1;UID=u;PWD={p;}}w};"));
+        // What the program adds for one connect goes at the end, where a
+        // driver reading left to right lets it win, and comes off the string
+        // the driver hands back; a string without it stays byte for byte.
+        QCOMPARE(connect_rules::withAttribute(QStringLiteral("DSN=m;UID=u"), QStringLiteral("CONN_TIMEOUT"), QStringLiteral("30")),
+                 QStringLiteral("DSN=m;UID=u;CONN_TIMEOUT=30;"));
+        QCOMPARE(connect_rules::withoutAttribute(QStringLiteral("DSN=m;conn_timeout=30;UID=u;CONN_TIMEOUT=5;"), QStringLiteral("CONN_TIMEOUT")),
+                 QStringLiteral("DSN=m;UID=u;"));
+        QCOMPARE(connect_rules::withoutAttribute(QStringLiteral("DSN=m ; UID= u"), QStringLiteral("CONN_TIMEOUT")), QStringLiteral("DSN=m ; UID= u"));
     }
 
     void repairCompleted_data()

@@ -205,6 +205,54 @@ private Q_SLOTS:
         QVERIFY(s.prompts.messages.isEmpty());
     }
 
+    // The MDB Tools driver connects and completes nothing: the string that
+    // connected is kept, through "...", "実行", a save and a load.
+    void accessFileKeepsTheStringThatConnected()
+    {
+        REQUIRE_BACKEND("mdb");
+        QTemporaryDir folder;
+        const QString kept = QStringLiteral("DSN=%1;").arg(backend->dsn);
+        {
+            Session s;
+            s.app.settings.workFolder = folder.path() + u'/';
+            DataSourceDialogModel dialog(s.app);
+            s.prompts.dataSources.enqueue(backend->dsn);
+            dialog.cmdDbname_Click();
+            QCOMPARE(dialog.txtDbname, kept);
+            QCOMPARE(dialog.lblODBCname, backend->dsn);
+            dialog.txtCsvname = folder.filePath(QStringLiteral("monitor.csv"));
+            dialog.cmdGo_Click();
+            QCOMPARE(dialog.outcome(), Outcome::Connected);
+            QCOMPARE(s.app.settings.connectionString, kept);
+            QVERIFY(s.connectionOpen());
+
+            s.app.conditionFileMode = 2;
+            ConditionFileWindowModel save(s.app);
+            save.txtFile = QStringLiteral("monitor.tvd");
+            save.cmdGo_Click();
+            QVERIFY2(save.closed, qPrintable(save.lblMsg));
+            QVERIFY2(s.prompts.messages.isEmpty(), qPrintable(s.prompts.messages.join(u'|')));
+        }
+        QueryDesign design;
+        Settings saved;
+        QCOMPARE(ReadConditionFile(folder.filePath(QStringLiteral("monitor.tvd")), design, saved), qint16(0));
+        QCOMPARE(saved.connectionString, kept);
+
+        Session s;
+        s.app.settings.workFolder = folder.path() + u'/';
+        DataSourceDialogModel dialog(s.app);
+        dialog.cmdRead_Click([&] {
+            ConditionFileWindowModel load(s.app);
+            load.lstDetail_Click(0);
+            load.cmdGo_Click();
+            QVERIFY2(load.closed, qPrintable(load.lblMsg));
+        });
+        QCOMPARE(dialog.outcome(), Outcome::Loaded);
+        QCOMPARE(s.app.settings.connectionString, kept);
+        QVERIFY(s.connectionOpen());
+        QVERIFY(s.prompts.messages.isEmpty());
+    }
+
     void browseCancelledClosesEarlierConnection_data()
     {
         QTest::addColumn<Backend>("backend");

@@ -55,7 +55,11 @@ QList<Backend> testBackends()
 
 std::optional<Backend> testBackend(const QString &name)
 {
-    for (const Backend &backend : testBackends()) {
+    QList<Backend> backends = testBackends();
+    // Not among the backends every test runs on: the MDB Tools driver reads
+    // Access files and knows little SQL.
+    addIfSet(backends, QStringLiteral("mdb"), "TORVEL_TEST_MDB");
+    for (const Backend &backend : backends) {
         if (backend.name == name)
             return backend;
     }

@@ -9,7 +9,7 @@
 // One database the ODBC tests run against. scripts/db/servers.sh starts the
 // servers and writes env.sh, whose variables say which backends exist.
 struct Backend {
-    QString name;             // "sqlite", "postgresql", "mariadb"
+    QString name;             // "sqlite", "postgresql", "mariadb", "mdb"
     QString connectionString; // complete: DSN, user and password
     QString dsn;
     QString user;             // empty for SQLite
@@ -21,7 +21,8 @@ Q_DECLARE_METATYPE(Backend)
 // sqlite, postgresql, mariadb; tests run the same body for each.
 QList<Backend> testBackends();
 
-// One backend by name ("sqlite", "postgresql", "mariadb"), when it is configured.
+// One backend by name ("sqlite", "postgresql", "mariadb", or "mdb": the
+// Access file of the MDB Tools driver), when it is configured.
 std::optional<Backend> testBackend(const QString &name);
 
 // Skips the test function when the named backend is not configured;

@@ -4,11 +4,13 @@
 #include "support/backends.h"
 #include "support/csv_reader.h"
 #include "support/scripted_prompts.h"
+#include "support/silent_listener.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -123,6 +125,34 @@ private Q_SLOTS:
         pressWhenShown(QStringLiteral("frmDBsel"), QStringLiteral("cmdEnd"));
         QVERIFY(!program.start());
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("torvelo.ini"))));
+        QCOMPARE(program.app().odbc.loginTimeoutSeconds, 30);
+    }
+
+    // The settings file's ログインタイムアウト bounds the connect of "実行"
+    // to a server that never answers; the dialog stays, saying so.
+    void loginTimeoutFromTheSettingsFile()
+    {
+        REQUIRE_BACKEND("postgresql");
+        SilentListener silent;
+        QTemporaryDir folder;
+        const QString connection = QStringLiteral("DRIVER=TorvelPostgreSQL;Servername=127.0.0.1;Port=%1;Database=torvel;UID=torvel;PWD=x;")
+                                       .arg(silent.port());
+        writeIni(folder.filePath(QStringLiteral("torvelo.ini")),
+                 QStringLiteral("[環境設定]\r\nＯＤＢＣ文字列=%1\r\nＣＳＶファイル=%2\r\nログインタイムアウト=1\r\n")
+                     .arg(connection, folder.filePath(QStringLiteral("out.csv"))));
+        ScriptedPrompts prompts;
+        Program program(prompts, folder.path());
+        QString status;
+        pressWhenShown(QStringLiteral("frmDBsel"), QStringLiteral("cmdEnd"), [&](QWidget *dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cmdGo")), Qt::LeftButton);
+            status = dialog->findChild<QLabel *>(QStringLiteral("lblMsg"))->text();
+        });
+        QVERIFY(!program.start());
+        QCOMPARE(program.app().odbc.loginTimeoutSeconds, 1);
+        QCOMPARE(status, QStringLiteral("ＤＢ接続に失敗しました"));
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].startsWith(QStringLiteral("errorODBCエラー:")) && prompts.messages[0].contains(QStringLiteral("timeout expired")),
+                 qPrintable(prompts.messages[0]));
     }
 };
 
