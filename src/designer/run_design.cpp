@@ -1,6 +1,7 @@
 #include "designer/run_design.h"
 
 #include "core/app_state.h"
+#include "db/identifiers.h"
 #include "designer/designer_model.h"
 #include "sql/check_design.h"
 
@@ -37,7 +38,7 @@ StatementDesign statementDesignOf(const DesignerModel &d)
 
 CheckResult CheckDesign(DesignerModel &d)
 {
-    const DesignCheck check = checkStatementDesign(statementDesignOf(d));
+    const DesignCheck check = checkStatementDesign(statementDesignOf(d), IdentifierRules::of(d.app().odbc), sqlDialectOf(d.app().odbc));
     d.lblMsg = check.message;
     if (!check.message.isEmpty())
         return {-1, check.focus};
