@@ -93,9 +93,7 @@ DesignCheck checkDesignAsTyped(const StatementDesign &design)
     return accepted;
 }
 
-} // namespace
-
-DesignCheck checkStatementDesign(const StatementDesign &design, const IdentifierRules &names, const SqlDialect &dialect)
+DesignCheck checkValues(const StatementDesign &design, const IdentifierRules &names, const SqlDialect &dialect)
 {
     // The checks above look only at a value's ends; what they let through
     // must still be one literal, or a shared design could add to the query.
@@ -132,6 +130,28 @@ DesignCheck checkStatementDesign(const StatementDesign &design, const Identifier
         if (!names.isRegular(item.alias) && names.quoted(item.alias) == item.alias)
             return fail(QStringLiteral("選択項目%1番目の別名は、このデータソースでは英数字と「_」だけで書いてください").arg(i + 1),
                         QStringLiteral("lstSelected"));
+    }
+    return checked;
+}
+
+} // namespace
+
+DesignCheck checkStatementDesign(const StatementDesign &design, const IdentifierRules &names, const SqlDialect &dialect)
+{
+    DesignCheck checked = checkValues(design, names, dialect);
+    // A refused value that holds a full-width character was most likely
+    // typed with the input method on: say which character it is.
+    for (const DesignedCondition &c : design.conditions) {
+        const QString *value = checked.focus == indexed("txtKey1", c.row) ? &c.value1
+                             : checked.focus == indexed("txtKey2", c.row) ? &c.value2
+                                                                         : nullptr;
+        if (!value)
+            continue;
+        const QChar wide = condition_value::fullWidthCharacter(*value);
+        if (!wide.isNull())
+            checked.message += QStringLiteral("（全角の %1 が含まれています）")
+                                   .arg(wide == u'\u3000' ? QStringLiteral("空白") : QString(wide));
+        break;
     }
     return checked;
 }

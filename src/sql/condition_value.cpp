@@ -1,5 +1,7 @@
 #include "sql/condition_value.h"
 
+#include "db/type_codes.h"
+
 #include <QRegularExpression>
 #include <QString>
 
@@ -92,6 +94,56 @@ Problem check(QStringView value, Form form, const SqlDialect &dialect)
     if (text.size() >= 2 && text.front() == u'#' && text.back() == u'#' && isDateBody(text.mid(1, text.size() - 2)))
         return Problem::None;
     return Problem::NotOneLiteral;
+}
+
+namespace {
+
+bool isFullWidthQuote(QChar c)
+{
+    return c == u'\u2018' || c == u'\u2019' || c == u'\uFF07';
+}
+
+} // namespace
+
+QString asMeant(const QString &value, qint16 typeCode)
+{
+    const type_codes::TypeClass typeClass = type_codes::typeClass(typeCode);
+    if (typeClass == type_codes::TypeClass::Numeric) {
+        QString ascii = value;
+        for (QChar &c : ascii) {
+            if (c >= u'\uFF10' && c <= u'\uFF19')
+                c = QChar(u'0' + (c.unicode() - 0xFF10));
+            else if (c == u'\uFF0B')
+                c = u'+';
+            else if (c == u'\uFF0D' || c == u'\u2212')
+                c = u'-';
+            else if (c == u'\uFF0E')
+                c = u'.';
+        }
+        return ascii != value && isNumber(QStringView(ascii).trimmed()) ? ascii : value;
+    }
+    if (typeClass == type_codes::TypeClass::Text) {
+        const QStringView text = QStringView(value).trimmed();
+        if (text.size() < 2 || !isFullWidthQuote(text.front()) || !isFullWidthQuote(text.back()))
+            return value;
+        const qsizetype start = text.data() - value.data();
+        QString meant = value;
+        meant[start] = u'\'';
+        meant[start + text.size() - 1] = u'\'';
+        return meant;
+    }
+    return value;
+}
+
+QChar fullWidthCharacter(QStringView value)
+{
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if ((u >= 0xFF01 && u <= 0xFF5E) || u == 0x3000 || u == 0x2018 || u == 0x2019 || u == 0x201C || u == 0x201D
+            || u == 0x2212)
+            return c;
+    }
+    return {};
 }
 
 QString reason(Problem problem)

@@ -2,6 +2,7 @@
 
 #include "sql/query_guard.h"
 
+#include <QString>
 #include <QStringView>
 
 // What a condition value may be: one literal and nothing else, so that a
@@ -33,6 +34,17 @@ enum class Problem {
 };
 
 Problem check(QStringView value, Form form, const SqlDialect &dialect);
+
+// A value as the user meant it when an input method typed it: for a number
+// column, full-width digits, signs and decimal point read as ASCII when the
+// result is a number; for a text column, a value enclosed in ’…’, ‘…’ or
+// ＇…＇ reads as enclosed in '…'. What lies inside stays as typed; any
+// other value is returned unchanged.
+QString asMeant(const QString &value, qint16 typeCode);
+
+// The first full-width form of an ASCII character in the value (＇, ’, ３,
+// the ideographic space, …); null when there is none.
+QChar fullWidthCharacter(QStringView value);
 
 // The end of a refusal that names the row: what the value may be, or what it holds.
 QString reason(Problem problem);

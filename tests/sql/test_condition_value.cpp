@@ -99,6 +99,31 @@ private Q_SLOTS:
             QVERIFY(!condition_value::reason(strict).isEmpty());
     }
 
+    // Input-method forms read as meant: only the enclosing quotes of a text
+    // and the digits, signs and point of a whole number change.
+    void asMeant_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("typeCode");
+        QTest::addColumn<QString>("meant");
+        QTest::newRow("quotes around text") << "’りんご’" << 12 << "'りんご'";
+        QTest::newRow("inside kept") << " ‘it’s ＇x＇’ " << 1 << " 'it’s ＇x＇' ";
+        QTest::newRow("one end only") << "’abc" << 12 << "’abc";
+        QTest::newRow("text quotes on a number column") << "’1’" << 4 << "’1’";
+        QTest::newRow("number") << "－１２．５" << 3 << "-12.5";
+        QTest::newRow("minus sign") << "−３" << 8 << "-3";
+        QTest::newRow("not a number after all") << "１２ａ" << 4 << "１２ａ";
+        QTest::newRow("digits on a text column") << "１２" << 12 << "１２";
+        QTest::newRow("digits on a date column") << "２０２４" << 9 << "２０２４";
+    }
+    void asMeant()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, typeCode);
+        QFETCH(QString, meant);
+        QCOMPARE(condition_value::asMeant(typed, qint16(typeCode)), meant);
+    }
+
     // Whole statements: names in the driver's quote hold anything, and every
     // way of hiding a second statement is refused.
     void oneStatement_data()

@@ -88,6 +88,7 @@ private Q_SLOTS:
         QTest::newRow("gap takes the row above") << "SELECT CODE  FROM SALES WHERE CODE = 1 OR PRICE < 2";
         QTest::newRow("only aggregates") << "SELECT COUNT(CODE) AS n,MAX(NAME) AS m  FROM SALES ORDER BY NAME DESC,PRICE ASC";
         QTest::newRow("quoted names") << "SELECT \"Mixed Case\",CODE  FROM \"my schema\".SALES WHERE \"Mixed Case\" = 'x' ORDER BY \"Mixed Case\" ASC";
+        QTest::newRow("full-width forms") << "SELECT CODE  FROM SALES WHERE NAME = 'りんご' AND CODE >= -12";
         QTest::newRow("reserved words") << "SELECT \"DAY\",CODE,SUM(PRICE) AS \"order\",MAX(NAME) AS 最大,COUNT(MEMO) AS \" n \"  FROM \"public\".\"table\""
                                            " WHERE \"DAY\" = '2000-01-01' GROUP BY \"DAY\",CODE ORDER BY \"DAY\" DESC";
     }
@@ -131,6 +132,10 @@ private Q_SLOTS:
             t.select({"Mixed Case", "CODE"});
             t.condition(0, "Mixed Case", 0, "'x'");
             t.sort(0, "Mixed Case", 0);
+        } else if (tag == QLatin1String("full-width forms")) {
+            t.select({"CODE"});
+            t.condition(0, "NAME", 0, "’りんご’");
+            t.condition(1, "CODE", 3, "－１２");
         } else if (tag == QLatin1String("reserved words")) {
             names = IdentifierRules(QStringLiteral("\""), IdentifierRules::Folding::None);
             t.d.tableOwner = QStringLiteral("public");
@@ -235,7 +240,16 @@ private Q_SLOTS:
         QTest::newRow("no class takes a literal") << "BLOB" << 0 << "{d '2000-01-01'}" << "" << ok << "";
         QTest::newRow("no class takes no call") << "BLOB" << 0 << "readfile('x')" << "" << notOne << "txtKey10";
         QTest::newRow("null in a range of no class") << "BLOB" << 6 << "1" << "null" << ok << "";
-        QTest::newRow("full-width text quotes") << "NAME" << 0 << "’abc’" << "" << "テキストデータは’で括ってください" << "txtKey10";
+        // What an input method types is read as meant; the rest is named.
+        QTest::newRow("full-width text quotes") << "NAME" << 0 << "’abc’" << "" << ok << "";
+        QTest::newRow("full-width quote pair") << "NAME" << 6 << "‘a’" << "＇b＇" << ok << "";
+        QTest::newRow("full-width quotes hold the rest") << "NAME" << 0 << "’a’ OR ’b’" << "" << ok << "";
+        QTest::newRow("full-width open quote only") << "NAME" << 0 << "’abc" << "" << "テキストデータは’で括ってください（全角の ’ が含まれています）" << "txtKey10";
+        QTest::newRow("full-width digit") << "CODE" << 0 << "３" << "" << ok << "";
+        QTest::newRow("full-width signed decimal") << "CODE" << 6 << "－１２．５" << "＋1" << ok << "";
+        QTest::newRow("full-width digit and a letter") << "CODE" << 0 << "３ａ" << "" << "数字を入力してください（全角の ３ が含まれています）" << "txtKey10";
+        QTest::newRow("ideographic space in a number") << "CODE" << 6 << "1" << "1　2" << "数字を入力してください（全角の 空白 が含まれています）" << "txtKey20";
+        QTest::newRow("full-width digits in a date") << "DAY" << 0 << "２０２４" << "" << "日付データは’または＃で括ってください（全角の ２ が含まれています）" << "txtKey10";
         QTest::newRow("function name as text") << "NAME" << 0 << "'load_extension(''x'')'" << "" << ok << "";
         QTest::newRow("ends checked in every row first") << "NAME" << 0 << "'a' OR 'b'" << "" << "テキストデータは’で括ってください" << "txtKey11";
         QTest::newRow("statement in the range end") << "NAME" << 6 << "'a'" << "'b';DROP TABLE t;SELECT 'c'" << notOne << "txtKey20";
