@@ -112,7 +112,7 @@ DesignCheck checkValues(const StatementDesign &design, const IdentifierRules &na
             return fail(refusal(p), indexed("txtKey1", c.row));
         if (c.operatorIndex != design::OpRange)
             continue;
-        // The spec's own checks let a column of no class take anything.
+        // The checks above let a column of no class take anything, the null word included.
         const Form second = type_codes::typeClass(c.typeCode) == type_codes::TypeClass::None ? Form::Value : Form::SecondValue;
         if (const Problem p = condition_value::check(c.value2, second, dialect); p != Problem::None)
             return fail(refusal(p), indexed("txtKey2", c.row));

@@ -143,7 +143,9 @@ private Q_SLOTS:
         DesignerModel d(db.app);
         pickTableNamed(d, QStringLiteral("t_values"));
         const EntryList &columns = d.conditions[0].cmbSitem.entries;
-        d.lstSelected = {{QStringLiteral("id"), columns[entryIndex(columns, QStringLiteral("id"))].typeCode, false}};
+        // An alias in mixed case keeps it in the header, also where the database folds names.
+        d.lstSelected = {{QStringLiteral("id"), columns[entryIndex(columns, QStringLiteral("id"))].typeCode, false},
+                         {QStringLiteral("Total:カウント<s>"), columns[entryIndex(columns, QStringLiteral("s"))].typeCode, false}};
         d.selectConditionColumn(0, entryIndex(columns, QStringLiteral("s")));
         d.selectOperator(0, 0);
         d.conditions[0].txtKey1 = value;
@@ -154,7 +156,7 @@ private Q_SLOTS:
             QVERIFY2(d.lblMsg.startsWith(QStringLiteral("検索条件1行目の値が正しくありません")), qPrintable(d.lblMsg));
         } else {
             QVERIFY2(run.outcome.result == 0, qPrintable(d.lblMsg + u' ' + run.outcome.statement));
-            QCOMPARE(run.rows, (QList<QStringList>{{"id"}, {"2"}}));
+            QCOMPARE(run.rows, (QList<QStringList>{{"id", "Total"}, {"2", "1"}}));
         }
         db.exec(QStringLiteral("DROP TABLE t_values"));
     }
