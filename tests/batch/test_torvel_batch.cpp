@@ -175,7 +175,7 @@ private Q_SLOTS:
         else if (what == QLatin1String("file not created"))
             args << QStringLiteral("--output") << m_dir.filePath(QStringLiteral("no such folder/x.csv"));
         else if (what == QLatin1String("statement fails"))
-            design.selectedItems = {QStringLiteral("x:不明<伝票番号>"), QStringLiteral("伝票番号")}; // a label no function belongs to
+            design.conditions = {{QStringLiteral("日付"), 3, QStringLiteral("#2024/06/01#"), {}, false}}; // a form SQLite cannot read
         QString tvd = writeDesign(QStringLiteral("status"), design, connection);
         if (what == QLatin1String("missing file"))
             tvd = m_dir.filePath(QStringLiteral("nothing.tvd"));
