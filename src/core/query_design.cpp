@@ -40,28 +40,41 @@ QString sqlFunctionForLabel(const QString &label)
 
 bool isAggregateEntry(const QString &entry)
 {
-    return entry.contains(u':');
+    return parseSelectedItem(entry).aggregate;
 }
 
 SelectedItem parseSelectedItem(const QString &entry)
 {
     SelectedItem item;
+    item.columnName = entry;
+    // Catalog names may hold ":", "<" and ">" themselves: only the full shape
+    // "alias:label<column>" with one of our labels is an aggregate.
     const qsizetype colon = entry.indexOf(u':');
-    if (colon < 0) {
-        item.columnName = entry;
+    if (colon < 0 || !entry.endsWith(u'>'))
+        return item;
+    const QStringView rest = QStringView(entry).mid(colon + 1);
+    for (const AggregateKind &kind : aggregateKinds()) {
+        const qsizetype open = kind.label.size();
+        if (rest.size() < open + 2 || !rest.startsWith(kind.label) || rest[open] != u'<')
+            continue;
+        item.aggregate = true;
+        item.alias = entry.left(colon);
+        item.label = kind.label;
+        item.columnName = rest.mid(open + 1).chopped(1).toString();
         return item;
     }
-    item.aggregate = true;
-    item.alias = entry.left(colon);
-    const QString rest = entry.mid(colon + 1);
-    const qsizetype open = rest.indexOf(u'<');
-    if (open < 0) {
-        item.label = rest;
-        return item;
-    }
-    item.label = rest.left(open);
-    item.columnName = rest.mid(open + 1).chopped(rest.size() > open + 1 ? 1 : 0);
     return item;
+}
+
+bool isAliasText(QStringView alias)
+{
+    if (alias.isEmpty())
+        return false;
+    for (const QChar c : alias) {
+        if (c == u':' || c == u'<' || c == u'>' || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
 }
 
 QString formatAggregateItem(const QString &alias, const QString &label, const QString &columnName)
@@ -71,11 +84,7 @@ QString formatAggregateItem(const QString &alias, const QString &label, const QS
 
 QString columnNameOfEntry(const QString &entry)
 {
-    const qsizetype open = entry.indexOf(u'<');
-    if (open < 0)
-        return entry;
-    const QString after = entry.mid(open + 1);
-    return after.isEmpty() ? after : after.chopped(1);
+    return parseSelectedItem(entry).columnName;
 }
 
 } // namespace design

@@ -71,18 +71,22 @@ struct SelectedItem {
     QString columnName;
 };
 
-// An entry is an aggregate when it holds ":" (what the statement builder and the export go by).
+// An entry is an aggregate when the text after its first ":" is one of the
+// aggregate labels, "<", a column and ">" at the end. Any other entry, ":",
+// "<" and ">" included, is a plain column name as the catalog has it.
 bool isAggregateEntry(const QString &entry);
 
-// Splits an entry: alias before the first ":"; of the rest, the label before
-// its first "<" and the column after it without the last character.
+// Splits an aggregate entry into alias, label and column; a plain entry is
+// its own column name.
 SelectedItem parseSelectedItem(const QString &entry);
+
+// What an alias may be: any text without a control character and without
+// the item's own separators ":", "<" and ">"; empty is no alias.
+bool isAliasText(QStringView alias);
 
 QString formatAggregateItem(const QString &alias, const QString &label, const QString &columnName);
 
-// The column an entry names as the apply and the aggregate dialog see it: the
-// entry itself, or, when it holds "<", the text after the first "<" without
-// the last character.
+// The column an entry names: its own text, or an aggregate's column.
 QString columnNameOfEntry(const QString &entry);
 
 } // namespace design

@@ -27,6 +27,8 @@ public:
     // An ODBC reserved word or one of the driver's, in any case.
     bool isKeyword(const QString &name) const;
     QString quoted(const QString &name) const;
+    // The driver's identifier quote; empty when it has none.
+    QString quoteText() const { return m_quote; }
 
     // "owner.name" with each part quoted where needed.
     QString tableReference(const QString &owner, const QString &name) const;

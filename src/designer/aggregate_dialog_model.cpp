@@ -7,19 +7,10 @@ namespace {
 
 const QString kNoAggregate = QStringLiteral("(なし)");
 
-// An entry is aggregated when a "<" follows its first ":". A column name
-// holding ":" alone stays a plain column: read as an aggregate it would lose
-// its name when turned back.
-bool isAggregated(const QString &text)
-{
-    const qsizetype colon = text.indexOf(u':');
-    return colon >= 0 && text.indexOf(u'<', colon + 1) >= 0;
-}
-
-// A column name holding "<" stays whole when it goes back.
+// A column name holding ":", "<" or ">" stays whole when it goes back.
 QString columnNameOf(const QString &text)
 {
-    return isAggregated(text) ? design::parseSelectedItem(text).columnName : text;
+    return design::columnNameOfEntry(text);
 }
 
 EntryList unselectedCopy(const EntryList &list)
@@ -93,7 +84,7 @@ void AggregateDialogModel::clickLstSelected(int index)
     const QString label = type_codes::label(entry.typeCode);
     if (!label.isEmpty())
         m_lblType = label;
-    if (!isAggregated(entry.text)) {
+    if (!design::isAggregateEntry(entry.text)) {
         m_lblItem = entry.text;
         m_cmbExtend = 0;
         m_txtBetu = QStringLiteral("式") + QString::number(current + 1);
@@ -142,10 +133,11 @@ void AggregateDialogModel::clickCmdOK()
             m_lblMsg = QStringLiteral("別名を指定してください");
             return;
         }
-        // They would split the entry elsewhere: the statement would lose the
-        // aggregate, a condition file the column.
-        if (m_txtBetu.contains(u':') || m_txtBetu.contains(u'<')) {
-            m_lblMsg = QStringLiteral("別名に「:」「<」は使用できません");
+        // An alias is a name: the item's own separators would split the
+        // entry elsewhere, and a control character has no place in a name or
+        // in the CSV header.
+        if (!design::isAliasText(m_txtBetu)) {
+            m_lblMsg = QStringLiteral("別名に「:」「<」「>」や制御文字は使用できません");
             return;
         }
         text = design::formatAggregateItem(m_txtBetu, cmbExtendEntries().at(m_cmbExtend), m_lblItem);

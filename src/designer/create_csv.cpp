@@ -47,15 +47,10 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     app.settings.writeHeader = d.chkHeader;
     const DateFormat dateColumns = keepsDatesAsIsoText(app.odbc) ? DateFormat::Iso : DateFormat::Slashes;
     outcome.statement = buildStatement(statementDesignOf(d), IdentifierRules::of(app.odbc), options.today, dateColumns);
-    // The values passed their own check; what else reaches the statement as
-    // typed (an alias from a shared condition file) must not make it two.
-    if (!isSingleStatement(outcome.statement)) {
+    // Every value is one literal and every name quoted; the whole statement is
+    // still read once more as the database will read it.
+    if (!isSingleStatement(outcome.statement, sqlDialectOf(app.odbc))) {
         d.lblMsg = QStringLiteral("ＳＱＬ文が一つの文になりません（項目の別名などに「;」「\\」「$$」やコメント、閉じていない引用符があります）");
-        outcome.focus = QStringLiteral("lstSelected");
-        return outcome;
-    }
-    if (const QString call = fileOrCodeCall(outcome.statement); !call.isEmpty()) {
-        d.lblMsg = QStringLiteral("ＳＱＬ文にファイルやプログラムを扱う関数は使えません: ") + call;
         outcome.focus = QStringLiteral("lstSelected");
         return outcome;
     }

@@ -39,7 +39,7 @@ void DetailDialogModel::activate()
     m_statement = detailValueStatement(IdentifierRules::of(m_session), m_exchange.sourceOwner,
                                        m_exchange.sourceTableName, m_exchange.sourceColumn);
     DistinctValueListing listing;
-    if (isSingleStatement(m_statement)) {
+    if (isSingleStatement(m_statement, sqlDialectOf(m_session))) {
         listing = readDistinctValues(m_session, m_statement);
     } else {
         // Names from the catalog only, but a database may hold names that

@@ -1,8 +1,10 @@
 #include "designer/run_design.h"
 
 #include "core/app_state.h"
+#include "db/identifiers.h"
 #include "designer/designer_model.h"
 #include "sql/check_design.h"
+#include "sql/condition_value.h"
 
 StatementDesign statementDesignOf(const DesignerModel &d)
 {
@@ -19,8 +21,9 @@ StatementDesign statementDesignOf(const DesignerModel &d)
         c.columnName = r.cmbSitem.currentText();
         c.typeCode = r.cmbSitem.currentTypeCode();
         c.operatorIndex = qint16(r.cmbPtn.currentIndex);
-        c.value1 = r.txtKey1;
-        c.value2 = r.txtKey2;
+        // What an input method typed is read as the user meant it.
+        c.value1 = condition_value::asMeant(r.txtKey1, c.typeCode);
+        c.value2 = condition_value::asMeant(r.txtKey2, c.typeCode);
         c.value2Open = r.txtKey2Enabled;
         // The connector shown on the row above, even when that row is empty.
         c.joinAnd = row == 0 || d.conditions[row - 1].optAnd;
@@ -37,7 +40,7 @@ StatementDesign statementDesignOf(const DesignerModel &d)
 
 CheckResult CheckDesign(DesignerModel &d)
 {
-    const DesignCheck check = checkStatementDesign(statementDesignOf(d));
+    const DesignCheck check = checkStatementDesign(statementDesignOf(d), IdentifierRules::of(d.app().odbc), sqlDialectOf(d.app().odbc));
     d.lblMsg = check.message;
     if (!check.message.isEmpty())
         return {-1, check.focus};

@@ -2,7 +2,7 @@
 
 #include "core/query_design.h"
 #include "db/type_codes.h"
-#include "sql/query_guard.h"
+#include "sql/condition_value.h"
 
 #include <QRegularExpression>
 
@@ -24,18 +24,12 @@ bool isNumber(const QString &value)
     return number.match(value).hasMatch();
 }
 
-// A value is part of the one query the program runs; it may not end it and
-// start another, nor hide where its quotes end.
-constexpr const char16_t *kNotOneStatement = u"検索条件に「;」「\\」「$$」やコメント、閉じていない引用符は使えません";
-
 QString indexed(const char *name, int row)
 {
     return QString::fromLatin1(name) + QString::number(row);
 }
 
-} // namespace
-
-DesignCheck checkStatementDesign(const StatementDesign &design)
+DesignCheck checkDesignAsTyped(const StatementDesign &design)
 {
     auto fail = [](QStringView message, QString focus) {
         return DesignCheck{message.toString(), std::move(focus)};
@@ -85,14 +79,6 @@ DesignCheck checkStatementDesign(const StatementDesign &design)
         case type_codes::TypeClass::None:
             break;
         }
-        if (!isSingleStatement(first))
-            return fail(kNotOneStatement, indexed("txtKey1", row));
-        if (!isSingleStatement(second))
-            return fail(kNotOneStatement, indexed("txtKey2", row));
-        for (const auto &[value, box] : {std::pair{first, "txtKey1"}, std::pair{second, "txtKey2"}}) {
-            if (const QString call = fileOrCodeCall(value); !call.isEmpty())
-                return fail(QStringLiteral("検索条件にファイルやプログラムを扱う関数は使えません: ") + call, indexed(box, row));
-        }
     }
 
     if (!design.rowLimitAsked)
@@ -105,4 +91,67 @@ DesignCheck checkStatementDesign(const StatementDesign &design)
     DesignCheck accepted;
     accepted.rowLimit = limit;
     return accepted;
+}
+
+DesignCheck checkValues(const StatementDesign &design, const IdentifierRules &names, const SqlDialect &dialect)
+{
+    // The checks above look only at a value's ends; what they let through
+    // must still be one literal, or a shared design could add to the query.
+    DesignCheck checked = checkDesignAsTyped(design);
+    if (!checked.message.isEmpty())
+        return checked;
+    auto fail = [](const QString &message, QString focus) { return DesignCheck{message, std::move(focus)}; };
+    for (const DesignedCondition &c : design.conditions) {
+        const bool pattern = c.operatorIndex == design::OpFuzzy;
+        auto refusal = [&](condition_value::Problem problem) {
+            return QStringLiteral("検索条件%1行目の値が正しくありません（%2）").arg(c.row + 1).arg(condition_value::reason(problem));
+        };
+        using condition_value::Form;
+        using condition_value::Problem;
+        if (const Problem p = condition_value::check(c.value1, pattern ? Form::Pattern : Form::Value, dialect); p != Problem::None)
+            return fail(refusal(p), indexed("txtKey1", c.row));
+        if (c.operatorIndex != design::OpRange)
+            continue;
+        // The checks above let a column of no class take anything, the null word included.
+        const Form second = type_codes::typeClass(c.typeCode) == type_codes::TypeClass::None ? Form::Value : Form::SecondValue;
+        if (const Problem p = condition_value::check(c.value2, second, dialect); p != Problem::None)
+            return fail(refusal(p), indexed("txtKey2", c.row));
+    }
+    // An alias is a name, written as one identifier.
+    for (qsizetype i = 0; i < design.selectedItems.size(); ++i) {
+        const design::SelectedItem item = design::parseSelectedItem(design.selectedItems.at(i).text);
+        if (!item.aggregate)
+            continue;
+        if (item.alias.isEmpty())
+            return fail(QStringLiteral("別名を指定してください"), QStringLiteral("lstSelected"));
+        if (!design::isAliasText(item.alias))
+            return fail(QStringLiteral("選択項目%1番目の別名に「:」「<」「>」や制御文字は使用できません").arg(i + 1),
+                        QStringLiteral("lstSelected"));
+        if (!names.isRegular(item.alias) && names.quoted(item.alias) == item.alias)
+            return fail(QStringLiteral("選択項目%1番目の別名は、このデータソースでは英数字と「_」だけで書いてください").arg(i + 1),
+                        QStringLiteral("lstSelected"));
+    }
+    return checked;
+}
+
+} // namespace
+
+DesignCheck checkStatementDesign(const StatementDesign &design, const IdentifierRules &names, const SqlDialect &dialect)
+{
+    DesignCheck checked = checkValues(design, names, dialect);
+    // A refused value that holds a full-width character was most likely
+    // typed with the input method on: say which character it is.
+    for (const DesignedCondition &c : design.conditions) {
+        const QString *value = checked.focus == indexed("txtKey1", c.row) ? &c.value1
+                             : checked.focus == indexed("txtKey2", c.row) ? &c.value2
+                                                                         : nullptr;
+        if (!value)
+            continue;
+        const QChar wide = condition_value::fullWidthCharacter(*value);
+        if (!wide.isNull())
+            checked.message += QStringLiteral("（全角の %1 が含まれています）")
+                                   .arg(wide == u'\u3000' ? QStringLiteral("空白") : QString(wide));
+        break;
+    }
+    return checked;
 }

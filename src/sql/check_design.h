@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/identifiers.h"
+#include "sql/query_guard.h"
 #include "sql/statement_design.h"
 
 #include <QString>
@@ -10,5 +12,9 @@ struct DesignCheck {
     qint32 rowLimit = 0; // the run's row limit when acceptable; 0 when no limit is asked for
 };
 
-// Checks a design before a run, stopping at the first problem.
-DesignCheck checkStatementDesign(const StatementDesign &design);
+// Checks a design before a run, stopping at the first problem: first what
+// the user is used to being told (a missing value, a text without quotes, a
+// number that is none), then that every value is one literal (see
+// condition_value.h) and every alias a name the driver can quote.
+DesignCheck checkStatementDesign(const StatementDesign &design, const IdentifierRules &names = IdentifierRules(),
+                                 const SqlDialect &dialect = SqlDialect());

@@ -1,6 +1,7 @@
 #include "sql/query_guard.h"
 
-#include <QRegularExpression>
+#include "db/dbms_traits.h"
+#include "db/identifiers.h"
 
 namespace {
 
@@ -26,7 +27,18 @@ bool opensDollarQuote(QStringView sql, qsizetype at)
 
 } // namespace
 
-bool isSingleStatement(QStringView sql)
+SqlDialect sqlDialectOf(OdbcSession &session)
+{
+    SqlDialect dialect;
+    const QString quote = IdentifierRules::of(session).quoteText();
+    // Only the quotes whose names hold no escapes are read as names.
+    if (quote == QLatin1String("\"") || quote == QLatin1String("`"))
+        dialect.identifierQuote = quote.front();
+    dialect.backslashEscapes = !stringsKeepBackslashes(session);
+    return dialect;
+}
+
+bool isSingleStatement(QStringView sql, const SqlDialect &dialect)
 {
     const qsizetype size = sql.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -53,14 +65,35 @@ bool isSingleStatement(QStringView sql)
             // nothing after it runs, and its text is still read as text here.
             continue;
         }
-        if (c == u'\'' || c == u'"') {
-            // String literals and quoted names in every database; a doubled
-            // quote stands for itself. MariaDB also reads backslash escapes.
+        if ((dialect.identifierQuote == u'"' || dialect.identifierQuote == u'`') && c == dialect.identifierQuote) {
+            // The driver's own quote for names: nothing inside it escapes
+            // anything, and a doubled quote stands for itself.
             qsizetype k = i + 1;
             for (;; ++k) {
                 if (k >= size)
                     return false;
-                if (sql[k] == u'\\')
+                if (sql[k] == c) {
+                    if (k + 1 < size && sql[k + 1] == c) {
+                        ++k;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            i = k;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            // String literals and quoted names in every database; a doubled
+            // quote stands for itself. MariaDB also reads backslash escapes;
+            // where the database keeps a backslash, one that is not right
+            // before a quote reads the same both ways.
+            const bool backslashKept = c == u'\'' && !dialect.backslashEscapes;
+            qsizetype k = i + 1;
+            for (;; ++k) {
+                if (k >= size)
+                    return false;
+                if (sql[k] == u'\\' && (!backslashKept || (k + 1 < size && sql[k + 1] == c)))
                     return false;
                 if (sql[k] == c) {
                     if (k + 1 < size && sql[k + 1] == c) {
@@ -99,34 +132,4 @@ bool isSingleStatement(QStringView sql)
         }
     }
     return true;
-}
-
-QString fileOrCodeCall(QStringView sql)
-{
-    // String literals are data; everything else may name a function.
-    QString code = sql.toString();
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        if (code[i] != u'\'')
-            continue;
-        qsizetype k = i + 1;
-        while (k < code.size() && !(code[k] == u'\'' && (k + 1 >= code.size() || code[k + 1] != u'\''))) {
-            k += code[k] == u'\'' ? 2 : 1;
-        }
-        for (qsizetype blank = i; blank < qMin(k + 1, code.size()); ++blank)
-            code[blank] = u' ';
-        i = k;
-    }
-    static const QRegularExpression calls(
-        QStringLiteral("(?<![\\w$])("
-                       // SQLite: the ODBC driver enables extensions and adds file functions
-                       "load_extension|blob_import|blob_export|readfile|writefile|fts3_tokenizer"
-                       // PostgreSQL: server files, large objects, other servers
-                       "|pg_read_file|pg_read_binary_file|pg_ls_dir|pg_stat_file|pg_file_write|lo_import|lo_export"
-                       "|dblink\\w*"
-                       // MariaDB: server files
-                       "|load_file|into\\s+outfile|into\\s+dumpfile|sys_exec|sys_eval"
-                       ")(?![\\w$])"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = calls.match(code);
-    return match.hasMatch() ? match.captured(1) : QString();
 }

@@ -1,19 +1,31 @@
 #pragma once
 
+#include <QChar>
 #include <QStringView>
+
+class OdbcSession;
+
+// How the connected database reads the quotes of a statement, as far as it
+// decides where a statement ends.
+struct SqlDialect {
+    // The driver's quote for names; a name in it holds anything, its own
+    // quote doubled. Null when unknown: every quote is then read as the
+    // strictest database reads it.
+    QChar identifierQuote;
+    // A backslash in '…' escapes the next character (MariaDB, and any
+    // database not known to keep it).
+    bool backslashEscapes = true;
+};
+
+// Asks the connected driver; an unconnected session gives the strict reading.
+SqlDialect sqlDialectOf(OdbcSession &session);
 
 // Whether SQL text is one statement for every driver the program meets, read
 // conservatively: quoted literals and names are skipped, and outside them the
 // text holds no ";". Anything whose reading differs between databases in a
-// way that could hide a ";" (a backslash, an unterminated quote, a block
-// comment, dollar quoting, a quote character inside a line comment) counts as
-// not one statement. Condition values are SQL fragments on purpose; this is
-// what keeps them fragments of one read-only query.
-bool isSingleStatement(QStringView sql);
-
-// The first call in the text, outside string literals, of a function that
-// loads code or reads or writes files on the client or the server (SQLite's
-// load_extension and blob_export, PostgreSQL's pg_read_file, MariaDB's
-// load_file and INTO OUTFILE, …); empty when there is none. Names in quotes
-// count too: SQLite calls a function through its quoted name.
-QString fileOrCodeCall(QStringView sql);
+// way that could hide a ";" (a backslash outside a name, an unterminated
+// quote, a block comment, dollar quoting, a quote character inside a line
+// comment) counts as not one statement. Names in the dialect's own quote are
+// read as that database reads them; a backslash in '…' passes only where the
+// database keeps it, and never right before a quote.
+bool isSingleStatement(QStringView sql, const SqlDialect &dialect = {});

@@ -10,7 +10,8 @@ namespace {
 QString conditionText(const QString &column, int operatorIndex, const QString &typed1, const QString &typed2, const QDate &today,
                       DateFormat dates)
 {
-    QString value = typed1;
+    // Blanks around a value are no part of its literal.
+    QString value = typed1.trimmed();
     if (operatorIndex != design::OpFuzzy)
         ExpandDateParameter(value, today, dates);
     const bool nullWord = value.toUpper() == QLatin1String("NULL");
@@ -28,12 +29,12 @@ QString conditionText(const QString &column, int operatorIndex, const QString &t
     case design::OpLessOrEqual:
         return column + QStringLiteral(" <= ") + value;
     case design::OpRange: {
-        QString second = typed2;
+        QString second = typed2.trimmed();
         ExpandDateParameter(second, today, dates);
         return column + QStringLiteral(" BETWEEN ") + value + QStringLiteral(" AND ") + second;
     }
     case design::OpFuzzy:
-        return column + QStringLiteral(" LIKE ") + QString(typed1).replace(u'*', u'%').replace(u'?', u'_');
+        return column + QStringLiteral(" LIKE ") + value.replace(u'*', u'%').replace(u'?', u'_');
     default:
         return column;
     }
@@ -45,12 +46,12 @@ bool holdsDates(qint16 typeCode)
     return code == 9 || code == 11;
 }
 
-// An alias is the user's own word and goes in as typed, except a reserved
-// word: SQLite and MariaDB take "AS order" for a syntax error.
+// An alias is a name: one identifier, quoted by the driver's rule unless it
+// is a regular one. Quoted, it also keeps its case where the database folds
+// names, so the CSV header shows it as typed.
 QString aliasText(const QString &alias, const IdentifierRules &names)
 {
-    const QString word = alias.trimmed();
-    return names.isKeyword(word) ? names.quoted(word) : alias;
+    return names.quoted(alias);
 }
 
 } // namespace

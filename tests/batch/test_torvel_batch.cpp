@@ -230,7 +230,7 @@ private Q_SLOTS:
         else if (what == QLatin1String("file not created"))
             args << QStringLiteral("--output") << m_dir.filePath(QStringLiteral("no such folder/x.csv"));
         else if (what == QLatin1String("statement fails"))
-            design.selectedItems = {QStringLiteral("x:不明<伝票番号>"), QStringLiteral("伝票番号")}; // a label no function belongs to
+            design.conditions = {{QStringLiteral("日付"), 3, QStringLiteral("#2024/06/01#"), {}, false}}; // a form SQLite cannot read
         QString tvd = writeDesign(QStringLiteral("status"), design, connection);
         if (what == QLatin1String("missing file"))
             tvd = m_dir.filePath(QStringLiteral("nothing.tvd"));
@@ -550,8 +550,9 @@ private Q_SLOTS:
             QVERIFY(!r.err.contains(backend.password));
     }
 
-    // A value or an alias that would end the query and start another is
-    // refused by the checks: the DELETE never reaches the database.
+    // A value that would end the query and start another is refused by the
+    // checks; an alias that tries is only a name, written as one identifier.
+    // Either way the DELETE never reaches the database.
     void oneStatementOnly_data()
     {
         QTest::addColumn<Backend>("backend");
@@ -585,10 +586,15 @@ private Q_SLOTS:
         const QString tvd = writeDesign(QStringLiteral("victim-") + backend.name, design, backend.connectionString);
         const QStringList login = {QStringLiteral("--connection"), backend.connectionString};
         const Result r = run(QStringList{tvd} + login);
-        QCOMPARE(r.exitCode, 5);
-        const QString refusal = where == QLatin1String("value") ? QStringLiteral("検索条件に「;」")
-                                                                : QStringLiteral("ＳＱＬ文が一つの文になりません");
-        QVERIFY2(r.err.contains(refusal), qPrintable(r.err));
+        if (where == QLatin1String("value")) {
+            QCOMPARE(r.exitCode, 5);
+            QVERIFY2(r.err.contains(QStringLiteral("検索条件1行目の値が正しくありません")), qPrintable(r.err));
+        } else {
+            QCOMPARE(r.exitCode, 0);
+            QFile csv(m_dir.filePath(QStringLiteral("victim-") + backend.name + QStringLiteral(".csv")));
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            QVERIFY(csv.readLine().contains("x FROM t_victim; DELETE FROM t_victim; SELECT 1 AS y"));
+        }
 
         QueryDesign all;
         all.tableName = QStringLiteral("t_victim");
@@ -601,7 +607,7 @@ private Q_SLOTS:
     }
 
     // SQLite's driver gives every connection functions that write files and
-    // load code; a shared design may not call them.
+    // load code; a shared design's value is one literal and calls nothing.
     void fileFunctionsRefused()
     {
         REQUIRE_BACKEND("sqlite");
@@ -615,7 +621,7 @@ private Q_SLOTS:
         const QString tvd = writeDesign(QStringLiteral("export-file"), design, backend->connectionString);
         const Result r = run({tvd});
         QCOMPARE(r.exitCode, 5);
-        QVERIFY2(r.err.contains(QStringLiteral("ファイルやプログラムを扱う関数は使えません: blob_export")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("検索条件1行目の値が正しくありません")), qPrintable(r.err));
         QVERIFY(!QFile::exists(target));
     }
 

@@ -15,7 +15,16 @@ private Q_SLOTS:
         QTest::newRow("plain") << QStringLiteral("PRICE") << false << QString() << QString() << QStringLiteral("PRICE");
         QTest::newRow("sum") << QStringLiteral("式1:合計<PRICE>") << true << QStringLiteral("式1") << QStringLiteral("合計") << QStringLiteral("PRICE");
         QTest::newRow("column with colon-free brackets") << QStringLiteral("a:最大値<x<y>") << true << QStringLiteral("a") << QStringLiteral("最大値") << QStringLiteral("x<y");
-        QTest::newRow("alias holds a colon") << QStringLiteral("a:b:平均<C>") << true << QStringLiteral("a") << QStringLiteral("b:平均") << QStringLiteral("C");
+        // Catalog names with the item's own separators stay plain columns;
+        // only an entry of the full aggregate shape is read as one.
+        QTest::newRow("text after the colon is no label") << QStringLiteral("a:b:平均<C>") << false << QString() << QString() << QStringLiteral("a:b:平均<C>");
+        QTest::newRow("column with a colon") << QStringLiteral("a:b") << false << QString() << QString() << QStringLiteral("a:b");
+        QTest::newRow("column with brackets") << QStringLiteral("a<b>") << false << QString() << QString() << QStringLiteral("a<b>");
+        QTest::newRow("unknown label") << QStringLiteral("x:総計<C>") << false << QString() << QString() << QStringLiteral("x:総計<C>");
+        QTest::newRow("no closing bracket") << QStringLiteral("x:合計<C") << false << QString() << QString() << QStringLiteral("x:合計<C");
+        QTest::newRow("aggregate of a column with a colon") << QStringLiteral("x:カウント<a:b>") << true << QStringLiteral("x") << QStringLiteral("カウント") << QStringLiteral("a:b");
+        QTest::newRow("aggregate of a column with brackets") << QStringLiteral("x:最小値<a<b>>") << true << QStringLiteral("x") << QStringLiteral("最小値") << QStringLiteral("a<b>");
+        QTest::newRow("alias with a bracket") << QStringLiteral("a<b:合計<C>") << true << QStringLiteral("a<b") << QStringLiteral("合計") << QStringLiteral("C");
     }
     void parse()
     {
@@ -40,8 +49,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("column");
         QTest::newRow("plain") << QStringLiteral("SHOHIN") << QStringLiteral("SHOHIN");
         QTest::newRow("aggregate") << QStringLiteral("式2:合計<KINGAKU>") << QStringLiteral("KINGAKU");
-        // The apply takes the column after the first "<": an alias holding "<" loses its column.
-        QTest::newRow("alias with <") << QStringLiteral("a<b:合計<C>") << QStringLiteral("b:合計<C");
+        QTest::newRow("alias with <") << QStringLiteral("a<b:合計<C>") << QStringLiteral("C");
+        QTest::newRow("plain column with brackets") << QStringLiteral("a<b>") << QStringLiteral("a<b>");
+        QTest::newRow("aggregate of a column with brackets") << QStringLiteral("x:平均<a<b>>") << QStringLiteral("a<b>");
     }
     void columnNameOfEntry()
     {

@@ -8,7 +8,7 @@ namespace {
 const QString kChar = QStringLiteral("テキスト(CHAR)型の為、算術計算は行えません");
 const QString kVchar = QStringLiteral("テキスト(VCHAR)型の為、算術計算は行えません");
 const QString kNoAlias = QStringLiteral("別名を指定してください");
-const QString kSeparatorInAlias = QStringLiteral("別名に「:」「<」は使用できません");
+const QString kSeparatorInAlias = QStringLiteral("別名に「:」「<」「>」や制御文字は使用できません");
 
 enum Kind { None = 0, Sum, Count, Average, Maximum, Minimum };
 
@@ -77,8 +77,13 @@ private Q_SLOTS:
         QTest::newRow("long text label") << QStringList{"MEMO/-1"} << 0 << "MEMO" << int(None) << "式1" << "テキスト(VCHAR)型";
         QTest::newRow("no label keeps the last one") << QStringList{"CODE/4", "IMAGE/-4"} << 1 << "IMAGE" << int(None) << "式2"
                                                      << "数値(LONG)型";
-        QTest::newRow("unknown aggregate keeps the choice") << QStringList{"CODE/4", "別:謎<CODE>/4"} << 1 << "CODE" << int(None)
-                                                            << "別" << "数値(LONG)型";
+        // Only our own labels make an aggregate; anything else is a name as the catalog has it.
+        QTest::newRow("unknown label is a column name") << QStringList{"CODE/4", "別:謎<CODE>/4"} << 1 << "別:謎<CODE>" << int(None)
+                                                        << "式2" << "数値(LONG)型";
+        QTest::newRow("brackets alone are a column name") << QStringList{"a<b>/12"} << 0 << "a<b>" << int(None) << "式1"
+                                                          << "テキスト(VCHAR)型";
+        QTest::newRow("aggregate of a column with a colon") << QStringList{"n:カウント<a:b>/12"} << 0 << "a:b" << int(Count) << "n"
+                                                            << "テキスト(VCHAR)型";
         QTest::newRow("a colon alone is a column name") << QStringList{"a:b/12"} << 0 << "a:b" << int(None) << "式1"
                                                         << "テキスト(VCHAR)型";
     }
@@ -102,15 +107,18 @@ private Q_SLOTS:
         QCOMPARE(dialog.lblType(), lblType);
     }
 
-    void unknownAggregateOnFirstEditShowsNothing()
+    // A name that looks like an entry with an unknown label stays whole.
+    void unknownLabelStaysAColumn()
     {
         AggregateDialogModel dialog({}, entries({"別:謎<CODE>/4"}));
         dialog.clickLstSelected(0);
-        QCOMPARE(dialog.cmbExtend(), -1);
-        // Nothing shown counts as no aggregate.
+        QCOMPARE(dialog.cmbExtend(), int(None));
         dialog.clickCmdOK();
-        QCOMPARE(described(dialog.lstSelected()), QStringList{"CODE/4"});
+        QCOMPARE(described(dialog.lstSelected()), QStringList{"別:謎<CODE>/4"});
         QVERIFY(dialog.lblMsg().isEmpty());
+        dialog.clickLstSelected(0);
+        dialog.clickCmdCan();
+        QCOMPARE(described(dialog.lstSel()), QStringList{"別:謎<CODE>/4"});
     }
 
     void clickOnNothingStartsNoEdit()
@@ -145,6 +153,11 @@ private Q_SLOTS:
         QTest::newRow("no alias") << "PRICE/3" << int(Sum) << "" << "PRICE" << kNoAlias;
         QTest::newRow("colon in alias") << "PRICE/3" << int(Sum) << "a:b" << "PRICE" << kSeparatorInAlias;
         QTest::newRow("bracket in alias") << "PRICE/3" << int(Sum) << "a<b" << "PRICE" << kSeparatorInAlias;
+        QTest::newRow("closing bracket in alias") << "PRICE/3" << int(Sum) << "a>b" << "PRICE" << kSeparatorInAlias;
+        QTest::newRow("line break in alias") << "PRICE/3" << int(Sum) << "a\nb" << "PRICE" << kSeparatorInAlias;
+        QTest::newRow("blank and quote in alias") << "PRICE/3" << int(Sum) << "売上 \"合計\"" << "売上 \"合計\":合計<PRICE>" << "";
+        QTest::newRow("column with a colon") << "a:b/3" << int(Sum) << "-" << "式1:合計<a:b>" << "";
+        QTest::newRow("column with brackets back to plain") << "x:合計<a<b>>/3" << int(None) << "-" << "a<b>" << "";
         QTest::newRow("back to plain") << "式1:合計<PRICE>/3" << int(None) << "-" << "PRICE" << "";
         QTest::newRow("another aggregate") << "式1:合計<PRICE>/3" << int(Average) << "平均額" << "平均額:平均<PRICE>" << "";
     }

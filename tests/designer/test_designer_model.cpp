@@ -233,7 +233,7 @@ private Q_SLOTS:
         DesignerModel &d = f.d;
         d.moveAll();
         d.lstSelected[2].text = QStringLiteral("式1:合計<c_decimal>");
-        d.lstSelected[3].text = QStringLiteral("a<b:合計<c_integer>"); // its column is read after the alias's "<"
+        d.lstSelected[3].text = QStringLiteral("a<b:合計<c_integer>"); // an alias from a file may hold "<"
         d.selectConditionColumn(1, f.column(1, "c_varchar"));
         d.selectOperator(1, 7);
         d.conditions[1].txtKey1 = QStringLiteral("'a*'");
@@ -261,7 +261,8 @@ private Q_SLOTS:
         DesignerModel fresh(f.db.app);
         fresh.Table_Refresh();
         PTN_SET(fresh);
-        QCOMPARE(fresh.lstSelected.size(), 14); // the entry with "<" in its alias is dropped
+        QCOMPARE(fresh.lstSelected.size(), 15);
+        QCOMPARE(fresh.lstSelected[3].text, QStringLiteral("a<b:合計<c_integer>"));
         QCOMPARE(fresh.lstSelected[2].text, QStringLiteral("式1:合計<c_decimal>"));
         QCOMPARE(fresh.lstSelected[2].typeCode, d.lstSelected[2].typeCode);
         QCOMPARE(entryIndex(fresh.lstSel, QStringLiteral("c_decimal")), -1);
@@ -281,7 +282,7 @@ private Q_SLOTS:
         f.db.app.settings.maxRecords = 0;
         PTN_SET(fresh);
         QVERIFY(fresh.optMaxDo);
-        QCOMPARE(fresh.lstSelected.size(), 14);
+        QCOMPARE(fresh.lstSelected.size(), 15);
     }
 };
 

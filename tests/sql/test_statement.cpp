@@ -56,8 +56,8 @@ struct Designer {
     }
 };
 
-const QStringList kColumns = {"CODE", "NAME", "PRICE", "DAY", "MEMO", "Mixed Case"};
-const QList<qint16> kCodes = {4, 12, 3, 9, -1, 12};
+const QStringList kColumns = {"CODE", "NAME", "PRICE", "DAY", "MEMO", "Mixed Case", "BLOB"};
+const QList<qint16> kCodes = {4, 12, 3, 9, -1, 12, -4};
 const QDate kToday(2000, 8, 15);
 
 } // namespace
@@ -88,7 +88,8 @@ private Q_SLOTS:
         QTest::newRow("gap takes the row above") << "SELECT CODE  FROM SALES WHERE CODE = 1 OR PRICE < 2";
         QTest::newRow("only aggregates") << "SELECT COUNT(CODE) AS n,MAX(NAME) AS m  FROM SALES ORDER BY NAME DESC,PRICE ASC";
         QTest::newRow("quoted names") << "SELECT \"Mixed Case\",CODE  FROM \"my schema\".SALES WHERE \"Mixed Case\" = 'x' ORDER BY \"Mixed Case\" ASC";
-        QTest::newRow("reserved words") << "SELECT \"DAY\",CODE,SUM(PRICE) AS \"order\",MAX(NAME) AS 最大,COUNT(MEMO) AS  n   FROM \"public\".\"table\""
+        QTest::newRow("full-width forms") << "SELECT CODE  FROM SALES WHERE NAME = 'りんご' AND CODE >= -12";
+        QTest::newRow("reserved words") << "SELECT \"DAY\",CODE,SUM(PRICE) AS \"order\",MAX(NAME) AS 最大,COUNT(MEMO) AS \" n \"  FROM \"public\".\"table\""
                                            " WHERE \"DAY\" = '2000-01-01' GROUP BY \"DAY\",CODE ORDER BY \"DAY\" DESC";
     }
     void statements()
@@ -131,6 +132,10 @@ private Q_SLOTS:
             t.select({"Mixed Case", "CODE"});
             t.condition(0, "Mixed Case", 0, "'x'");
             t.sort(0, "Mixed Case", 0);
+        } else if (tag == QLatin1String("full-width forms")) {
+            t.select({"CODE"});
+            t.condition(0, "NAME", 0, "’りんご’");
+            t.condition(1, "CODE", 3, "－１２");
         } else if (tag == QLatin1String("reserved words")) {
             names = IdentifierRules(QStringLiteral("\""), IdentifierRules::Folding::None);
             t.d.tableOwner = QStringLiteral("public");
@@ -194,12 +199,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
         const QString ok;
-        const QString oneStatement = QStringLiteral("検索条件に「;」「\\」「$$」やコメント、閉じていない引用符は使えません");
+        // Past the checks on a value's ends, a value must be one literal; an
+        // unconnected designer knows no database that keeps backslashes.
+        const QString notOne = QStringLiteral("検索条件1行目の値が正しくありません（書けるのは数値、'…' の文字列、#…#・{d '…'}・{ts '…'} の日付、日付パラメータ、NULL のどれか一つです）");
+        const QString backslash = QStringLiteral("検索条件1行目の値が正しくありません（このデータベースでは値に \\ を使えません）");
         QTest::newRow("text quoted") << "NAME" << 0 << "'abc'" << "" << ok << "";
         QTest::newRow("text bare") << "NAME" << 0 << "abc" << "" << "テキストデータは’で括ってください" << "txtKey10";
         QTest::newRow("text null") << "NAME" << 0 << "null" << "" << ok << "";
         QTest::newRow("text open quote") << "NAME" << 0 << "'abc" << "" << "テキストデータは’で括ってください" << "txtKey10";
-        QTest::newRow("single quote") << "NAME" << 0 << "'" << "" << oneStatement << "txtKey10";
+        QTest::newRow("single quote") << "NAME" << 0 << "'" << "" << notOne << "txtKey10";
         QTest::newRow("empty value") << "NAME" << 0 << "  " << "" << "検索条件を入力してください" << "txtKey10";
         QTest::newRow("range second empty") << "CODE" << 6 << "1" << " " << "検索条件を入力してください" << "txtKey20";
         QTest::newRow("number") << "CODE" << 0 << "12.5" << "" << ok << "";
@@ -215,21 +223,36 @@ private Q_SLOTS:
         QTest::newRow("fuzzy star") << "NAME" << 7 << "'ab*'" << "" << ok << "";
         QTest::newRow("long text bare") << "MEMO" << 0 << "anything" << "" << "テキストデータは’で括ってください" << "txtKey10";
         QTest::newRow("fuzzy on long text") << "MEMO" << 7 << "'any*'" << "" << ok << "";
-        QTest::newRow("second statement") << "NAME" << 0 << "'x'; DELETE FROM t; SELECT 'y'" << "" << oneStatement << "txtKey10";
+        QTest::newRow("second statement") << "NAME" << 0 << "'x'; DELETE FROM t; SELECT 'y'" << "" << notOne << "txtKey10";
         QTest::newRow("semicolon in the text") << "NAME" << 0 << "'a;b'" << "" << ok << "";
         QTest::newRow("doubled quote") << "NAME" << 0 << "'it''s; fine'" << "" << ok << "";
-        QTest::newRow("backslash escape") << "NAME" << 0 << "'a\\' OR 1=1 OR 'b'" << "" << oneStatement << "txtKey10";
-        QTest::newRow("dollar quoting") << "NAME" << 0 << "'a' || $$;$$ || 'b'" << "" << oneStatement << "txtKey10";
-        QTest::newRow("comment before a quote") << "NAME" << 0 << "'a' -- '" << "" << oneStatement << "txtKey10";
+        QTest::newRow("backslash escape") << "NAME" << 0 << "'a\\' OR 1=1 OR 'b'" << "" << backslash << "txtKey10";
+        QTest::newRow("dollar quoting") << "NAME" << 0 << "'a' || $$;$$ || 'b'" << "" << notOne << "txtKey10";
+        QTest::newRow("comment before a quote") << "NAME" << 0 << "'a' -- '" << "" << notOne << "txtKey10";
         QTest::newRow("block comment") << "CODE" << 0 << "1 /* x */" << "" << "数字を入力してください" << "txtKey10";
-        QTest::newRow("extension loaded") << "NAME" << 0 << "'x' OR load_extension('/tmp/e.so') = 'y'" << ""
-                                          << "検索条件にファイルやプログラムを扱う関数は使えません: load_extension" << "txtKey10";
-        QTest::newRow("function by quoted name") << "NAME" << 0 << "'x' OR \"blob_export\"('a', '/tmp/f') = 'y'" << ""
-                                                 << "検索条件にファイルやプログラムを扱う関数は使えません: blob_export" << "txtKey10";
-        QTest::newRow("server file") << "NAME" << 0 << "'a' INTO  OUTFILE '/tmp/x'" << ""
-                                     << "検索条件にファイルやプログラムを扱う関数は使えません: INTO  OUTFILE" << "txtKey10";
+        QTest::newRow("extension loaded") << "NAME" << 0 << "'x' OR load_extension('/tmp/e.so') = 'y'" << "" << notOne << "txtKey10";
+        QTest::newRow("function by quoted name") << "NAME" << 0 << "'x' OR \"blob_export\"('a', '/tmp/f') = 'y'" << "" << notOne << "txtKey10";
+        QTest::newRow("server file") << "NAME" << 0 << "'a' INTO  OUTFILE '/tmp/x'" << "" << notOne << "txtKey10";
+        QTest::newRow("union after a text") << "NAME" << 0 << "'zzz' UNION ALL SELECT 'x'" << "" << notOne << "txtKey10";
+        QTest::newRow("date with a call") << "DAY" << 0 << "'2000-01-01' OR pg_sleep(1) IS NULL OR ''=''" << "" << notOne << "txtKey10";
+        QTest::newRow("hash date with a call") << "DAY" << 2 << "#1# OR 1=1 OR #1#" << "" << notOne << "txtKey10";
+        QTest::newRow("line break from a file") << "NAME" << 0 << "'a\nb'" << "" << QStringLiteral("検索条件1行目の値が正しくありません（改行やタブなどの制御文字は使えません）") << "txtKey10";
+        QTest::newRow("no class takes a literal") << "BLOB" << 0 << "{d '2000-01-01'}" << "" << ok << "";
+        QTest::newRow("no class takes no call") << "BLOB" << 0 << "readfile('x')" << "" << notOne << "txtKey10";
+        QTest::newRow("null in a range of no class") << "BLOB" << 6 << "1" << "null" << ok << "";
+        // What an input method types is read as meant; the rest is named.
+        QTest::newRow("full-width text quotes") << "NAME" << 0 << "’abc’" << "" << ok << "";
+        QTest::newRow("full-width quote pair") << "NAME" << 6 << "‘a’" << "＇b＇" << ok << "";
+        QTest::newRow("full-width quotes hold the rest") << "NAME" << 0 << "’a’ OR ’b’" << "" << ok << "";
+        QTest::newRow("full-width open quote only") << "NAME" << 0 << "’abc" << "" << "テキストデータは’で括ってください（全角の ’ が含まれています）" << "txtKey10";
+        QTest::newRow("full-width digit") << "CODE" << 0 << "３" << "" << ok << "";
+        QTest::newRow("full-width signed decimal") << "CODE" << 6 << "－１２．５" << "＋1" << ok << "";
+        QTest::newRow("full-width digit and a letter") << "CODE" << 0 << "３ａ" << "" << "数字を入力してください（全角の ３ が含まれています）" << "txtKey10";
+        QTest::newRow("ideographic space in a number") << "CODE" << 6 << "1" << "1　2" << "数字を入力してください（全角の 空白 が含まれています）" << "txtKey20";
+        QTest::newRow("full-width digits in a date") << "DAY" << 0 << "２０２４" << "" << "日付データは’または＃で括ってください（全角の ２ が含まれています）" << "txtKey10";
         QTest::newRow("function name as text") << "NAME" << 0 << "'load_extension(''x'')'" << "" << ok << "";
-        QTest::newRow("statement in the range end") << "NAME" << 6 << "'a'" << "'b';DROP TABLE t;SELECT 'c'" << oneStatement << "txtKey20";
+        QTest::newRow("ends checked in every row first") << "NAME" << 0 << "'a' OR 'b'" << "" << "テキストデータは’で括ってください" << "txtKey11";
+        QTest::newRow("statement in the range end") << "NAME" << 6 << "'a'" << "'b';DROP TABLE t;SELECT 'c'" << notOne << "txtKey20";
     }
     void check()
     {
@@ -242,12 +265,39 @@ private Q_SLOTS:
         Designer t(kColumns, kCodes);
         t.select({"CODE"});
         t.condition(0, column, op, v1, v2);
-        t.condition(1, "NAME", 0, "wrong but not reached"); // the first problem wins
-        t.d.selectConditionColumn(1, message.isEmpty() ? 0 : t.index(QStringLiteral("NAME")));
+        // The first problem wins; the checks of a value's ends run for every
+        // row before any value is read as a literal.
+        t.condition(1, "NAME", 0, "wrong but not reached");
+        const bool literalCheck = message.startsWith(QStringLiteral("検索条件1行目"));
+        t.d.selectConditionColumn(1, message.isEmpty() || literalCheck ? 0 : t.index(QStringLiteral("NAME")));
         const CheckResult result = CheckDesign(t.d);
         QCOMPARE(t.d.lblMsg, message);
         QCOMPARE(result.result, qint16(message.isEmpty() ? 0 : -1));
         QCOMPARE(result.focus, focus);
+    }
+
+    // An alias is a name: checked after the values, and only where the
+    // driver can write it as one identifier.
+    void aliasChecks_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("regular") << "式1:合計<PRICE>" << "";
+        QTest::newRow("empty") << ":合計<PRICE>" << "別名を指定してください";
+        QTest::newRow("line break") << "a\nb:合計<PRICE>" << "選択項目2番目の別名に「:」「<」「>」や制御文字は使用できません";
+        QTest::newRow("greater-than") << "a>b:合計<PRICE>" << "選択項目2番目の別名に「:」「<」「>」や制御文字は使用できません";
+        QTest::newRow("blank where nothing can be quoted") << "a b:合計<PRICE>" << "選択項目2番目の別名は、このデータソースでは英数字と「_」だけで書いてください";
+        QTest::newRow("plain column with a colon") << "a:b" << "";
+    }
+    void aliasChecks()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, message);
+        Designer t(kColumns, kCodes);
+        t.select({"CODE", item});
+        const CheckResult result = CheckDesign(t.d);
+        QCOMPARE(t.d.lblMsg, message);
+        QCOMPARE(result.focus, message.isEmpty() ? QString() : QStringLiteral("lstSelected"));
     }
 
     void checkOrderAndRowLimit()

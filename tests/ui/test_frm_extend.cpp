@@ -21,7 +21,7 @@ namespace {
 const QString kChar = QStringLiteral("テキスト(CHAR)型の為、算術計算は行えません");
 const QString kVchar = QStringLiteral("テキスト(VCHAR)型の為、算術計算は行えません");
 const QString kNoAlias = QStringLiteral("別名を指定してください");
-const QString kSeparatorInAlias = QStringLiteral("別名に「:」「<」は使用できません");
+const QString kSeparatorInAlias = QStringLiteral("別名に「:」「<」「>」や制御文字は使用できません");
 
 enum Kind { None = 0, Sum, Count, Average, Maximum, Minimum };
 

@@ -1,0 +1,166 @@
+#include "sql/condition_value.h"
+
+#include "db/type_codes.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+namespace condition_value {
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isNumber(QStringView text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+bool isDateParameter(QStringView text)
+{
+    static const QRegularExpression parameter(QStringLiteral("^%%TODAY([+-][0-9]+[DMY])?%%$"));
+    return parameter.match(text).hasMatch();
+}
+
+// The inside of #…#, {d '…'} and {ts '…'}.
+bool isDateBody(QStringView text)
+{
+    if (isDateParameter(text))
+        return true;
+    // "--" would start a comment in PostgreSQL's reading of #…#.
+    if (text.contains(u"--"))
+        return false;
+    bool digit = false;
+    for (const QChar c : text) {
+        if (isAsciiDigit(c))
+            digit = true;
+        else if (c != u'/' && c != u'-' && c != u':' && c != u'.' && c != u' ')
+            return false;
+    }
+    return digit;
+}
+
+// '…' from start to end, a quote inside doubled.
+Problem quotedString(QStringView text, const SqlDialect &dialect)
+{
+    if (text.size() < 2 || text.front() != u'\'' || text.back() != u'\'')
+        return Problem::NotOneLiteral;
+    const qsizetype end = text.size() - 1;
+    for (qsizetype i = 1; i < end; ++i) {
+        const QChar c = text[i];
+        if (c == u'\'') {
+            if (i + 1 >= end || text[i + 1] != u'\'')
+                return Problem::NotOneLiteral;
+            ++i;
+        } else if (c == u'\\') {
+            if (dialect.backslashEscapes)
+                return Problem::Backslash;
+            if (text[i + 1] == u'\'')
+                return Problem::BackslashBeforeQuote;
+        }
+    }
+    return Problem::None;
+}
+
+// {d '…'} or {ts '…'}, blanks allowed where ODBC allows them.
+bool isEscapedDate(QStringView text)
+{
+    static const QRegularExpression escaped(QStringLiteral("^\\{ *(?:[dD]|[tT][sS]) +'([^']*)' *\\}$"));
+    const QRegularExpressionMatch match = escaped.match(text);
+    return match.hasMatch() && isDateBody(match.capturedView(1));
+}
+
+} // namespace
+
+Problem check(QStringView value, Form form, const SqlDialect &dialect)
+{
+    for (const QChar c : value) {
+        if (c.category() == QChar::Other_Control)
+            return Problem::ControlCharacter;
+    }
+    const QStringView text = value.trimmed();
+    if (text.startsWith(u'\''))
+        return quotedString(text, dialect);
+    if (form == Form::Pattern)
+        return Problem::NotOneLiteral;
+    if (form == Form::Value && text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return Problem::None;
+    if (isNumber(text) || isDateParameter(text) || isEscapedDate(text))
+        return Problem::None;
+    if (text.size() >= 2 && text.front() == u'#' && text.back() == u'#' && isDateBody(text.mid(1, text.size() - 2)))
+        return Problem::None;
+    return Problem::NotOneLiteral;
+}
+
+namespace {
+
+bool isFullWidthQuote(QChar c)
+{
+    return c == u'\u2018' || c == u'\u2019' || c == u'\uFF07';
+}
+
+} // namespace
+
+QString asMeant(const QString &value, qint16 typeCode)
+{
+    const type_codes::TypeClass typeClass = type_codes::typeClass(typeCode);
+    if (typeClass == type_codes::TypeClass::Numeric) {
+        QString ascii = value;
+        for (QChar &c : ascii) {
+            if (c >= u'\uFF10' && c <= u'\uFF19')
+                c = QChar(u'0' + (c.unicode() - 0xFF10));
+            else if (c == u'\uFF0B')
+                c = u'+';
+            else if (c == u'\uFF0D' || c == u'\u2212')
+                c = u'-';
+            else if (c == u'\uFF0E')
+                c = u'.';
+        }
+        return ascii != value && isNumber(QStringView(ascii).trimmed()) ? ascii : value;
+    }
+    if (typeClass == type_codes::TypeClass::Text) {
+        const QStringView text = QStringView(value).trimmed();
+        if (text.size() < 2 || !isFullWidthQuote(text.front()) || !isFullWidthQuote(text.back()))
+            return value;
+        const qsizetype start = text.data() - value.data();
+        QString meant = value;
+        meant[start] = u'\'';
+        meant[start + text.size() - 1] = u'\'';
+        return meant;
+    }
+    return value;
+}
+
+QChar fullWidthCharacter(QStringView value)
+{
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if ((u >= 0xFF01 && u <= 0xFF5E) || u == 0x3000 || u == 0x2018 || u == 0x2019 || u == 0x201C || u == 0x201D
+            || u == 0x2212)
+            return c;
+    }
+    return {};
+}
+
+QString reason(Problem problem)
+{
+    switch (problem) {
+    case Problem::None:
+        return {};
+    case Problem::NotOneLiteral:
+        return QStringLiteral("書けるのは数値、'…' の文字列、#…#・{d '…'}・{ts '…'} の日付、日付パラメータ、NULL のどれか一つです");
+    case Problem::ControlCharacter:
+        return QStringLiteral("改行やタブなどの制御文字は使えません");
+    case Problem::Backslash:
+        return QStringLiteral("このデータベースでは値に \\ を使えません");
+    case Problem::BackslashBeforeQuote:
+        return QStringLiteral("\\ の直後に ' は書けません");
+    }
+    return {};
+}
+
+} // namespace condition_value
