@@ -11,7 +11,8 @@
 #include "common/silent_prompts.h"
 #include "core/app_state.h"
 #include "core/ini_file.h"
-#include "db/query_cursor.h"
+#include "core/session_connect.h"
+#include "db/odbc_session.h"
 #include "designer/create_csv.h"
 #include "export/background_work.h"
 #include "export/run_seams.h"
@@ -36,11 +37,11 @@ namespace {
 // Runs a statement that returns no rows on its own connection.
 bool exec(AppState &app, const QString &statement)
 {
-    if (!app.odbc.allocStatement())
+    DbResult<Cursor> cursor = app.odbc.openCursor();
+    if (!cursor.ok())
         return false;
-    QueryCursor cursor(app.odbc);
-    const bool ran = cursor.execute(statement) == QueryCursor::Success;
-    app.odbc.closeCursor();
+    const bool ran = cursor->execute(statement).clean();
+    cursor->close();
     return ran;
 }
 
@@ -103,8 +104,8 @@ int main(int argc, char **argv)
     SilentPrompts prompts;
     AppState probe(prompts);
     probe.settings.connectionString = args[1];
-    probe.odbc.Odbc_Open();
-    if (probe.odbc.Odbc_Connect(probe.settings.connectionString) != 0)
+    Odbc_Open(probe.odbc, probe.prompts);
+    if (Odbc_Connect(probe.odbc, probe.prompts, probe.settings.connectionString) != 0)
         return 3;
     const QString pid = QString::number(QApplication::applicationPid());
     const QString sleeping = QStringLiteral("bench_sleeping_") + pid;
@@ -116,8 +117,8 @@ int main(int argc, char **argv)
 
     AppState app(prompts);
     app.settings.connectionString = args[1];
-    app.odbc.Odbc_Open();
-    if (app.odbc.Odbc_Connect(app.settings.connectionString) != 0)
+    Odbc_Open(app.odbc, app.prompts);
+    if (Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString) != 0)
         return 3;
     RunControl control;
     FrmStatus progress(app);

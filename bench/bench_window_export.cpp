@@ -13,6 +13,7 @@
 #include "ui/frm_sql_edit.h"
 #include "ui/frm_status.h"
 #include "ui/qt_run_seams.h"
+#include "core/session_connect.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,8 +35,8 @@ int main(int argc, char **argv)
     if (ReadConditionFile(args[1], app.design, app.settings) != 0)
         return 2;
     app.settings.connectionString = args[2];
-    app.odbc.Odbc_Open();
-    if (app.odbc.Odbc_Connect(app.settings.connectionString) != 0)
+    Odbc_Open(app.odbc, app.prompts);
+    if (Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString) != 0)
         return 3;
 
     RunControl control;

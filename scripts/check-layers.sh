@@ -35,4 +35,10 @@ for dir in "$root"/src/*/; do
     done < <(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[a-z_]+/' "$dir" \
              | sed -E 's/#[[:space:]]*include[[:space:]]+"([a-z_]+)\/$/\1/; s/:[[:space:]]*/:/2')
 done
+# The database layer reports through results: it neither asks nor tells the
+# user anything, nor ends the program.
+while IFS= read -r hit; do
+    echo "check-layers: ${hit#"$root"/}: the database layer shows no message and ends no program" >&2
+    status=1
+done < <(grep -rnE '#[[:space:]]*include[[:space:]]+"common/prompts\.h"|endProgram|showMessage' "$root/src/db" || true)
 exit $status

@@ -13,6 +13,7 @@
 #include "ui/frm_status.h"
 #include "ui/frm_ver.h"
 #include "ui/qt_run_seams.h"
+#include "core/session_connect.h"
 
 #include <QApplication>
 
@@ -29,7 +30,7 @@ bool Program::start()
     m_app.settings = settings_file::readSettings(m_settingsFile, m_programFolder, m_app.prompts);
     m_app.odbc.loginTimeoutSeconds = m_app.settings.loginTimeout;
     m_app.dataSourceDialogMode = 0;
-    m_app.odbc.Odbc_Open();
+    Odbc_Open(m_app.odbc, m_app.prompts);
     for (;;) {
         FrmDBsel dialog(m_app, [this] { showConditionFilesOverDialog(); });
         dialog.exec();

@@ -23,6 +23,7 @@
 #include "ui/frm_status.h"
 #include "ui/frm_ver.h"
 #include "ui/window_helpers.h"
+#include "core/session_connect.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -200,11 +201,11 @@ int main(int argc, char **argv)
     app.settings.showStatement = true;
     app.settings.writeHeader = true;
     app.settings.converterPath = QStringLiteral("/usr/bin/sheetconv");
-    app.odbc.Odbc_Open();
+    Odbc_Open(app.odbc, app.prompts);
 
     FrmDBsel dataSource(app, [] {});
     save(&dataSource, out, QStringLiteral("frmDBsel"));
-    if (app.odbc.Odbc_Connect(app.settings.connectionString) != 0)
+    if (Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString) != 0)
         return 1;
 
     NoSeams none;

@@ -15,6 +15,7 @@
 #include "designer/create_csv.h"
 #include "designer/design_capture.h"
 #include "designer/designer_model.h"
+#include "core/session_connect.h"
 
 #include <QCoreApplication>
 
@@ -283,7 +284,7 @@ int main(int argc, char **argv)
     if (connection)
         app.settings.connectionString = *connection;
 
-    app.odbc.Odbc_Open();
+    Odbc_Open(app.odbc, app.prompts);
     // Only the condition file's own string is checked: a given one is the user's.
     if (!connection && !options->trustConnection) {
         const QString unsafe = connection_check::unsafeAttribute(app.settings.connectionString, app.odbc.registeredDrivers());
@@ -296,7 +297,7 @@ int main(int argc, char **argv)
             return kExitConnection;
         }
     }
-    if (app.odbc.Odbc_Connect(app.settings.connectionString) != 0) {
+    if (Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString) != 0) {
         if (watcher.timedOut())
             printError(watcher.timeoutMessage(true));
         return InterruptWatcher::interrupted() ? kExitInterrupted : kExitConnection;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/data_source_info.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -17,12 +19,6 @@ struct FileDialogRequest {
     QString title;
     QList<QPair<QString, QString>> filters; // description, pattern; the first one is preselected
     QString initialPath;
-};
-
-struct DataSourceInfo {
-    QString name;
-    QString driver;
-    bool system = false;
 };
 
 struct LoginRequest {

@@ -7,6 +7,7 @@
 #include "common/prompts.h"
 #include "condfile/condition_file.h"
 #include "core/app_state.h"
+#include "core/session_connect.h"
 #include "db/odbc_ini.h"
 
 #include <QBuffer>
@@ -311,7 +312,7 @@ void ConditionFileWindowModel::cmdGo_Click()
         m_app.settings = settings;
         if (m_app.odbc.connected == 1)
             m_app.odbc.Odbc_Disconnect();
-        if (m_app.odbc.Odbc_Connect(m_app.settings.connectionString) == -1) {
+        if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString) == -1) {
             m_connectFailed = true;
             lblMsg = kConnectFailed;
             return;
@@ -346,7 +347,7 @@ void ConditionFileWindowModel::restoreOpeningState()
     m_app.settings = previous;
     m_app.design = m_openingDesign;
     if (m_openedConnected)
-        m_app.odbc.Odbc_Restore(previous.connectionString, m_app.settings.connectionString);
+        Odbc_Restore(m_app.odbc, m_app.prompts, previous.connectionString, m_app.settings.connectionString);
 }
 
 void ConditionFileWindowModel::cmdDel_Click()

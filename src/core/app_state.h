@@ -11,7 +11,7 @@ class Prompts;
 // The process-wide state: one instance, owned by main() (or by a test) and
 // passed by reference to whatever needs it.
 struct AppState {
-    explicit AppState(Prompts &prompts) : prompts(prompts), odbc(prompts) {}
+    explicit AppState(Prompts &prompts) : prompts(prompts) {}
 
     Prompts &prompts;
     QString productTitle = QStringLiteral("Torvel for ODBC");

@@ -1,19 +1,13 @@
 #include "db/catalog.h"
 
 #include "common/codec.h"
-#include "common/prompts.h"
-#include "db/column_reader.h"
 #include "db/odbc_session.h"
+#include "db/type_codes.h"
 
 #include <sql.h>
 #include <sqlext.h>
 
 namespace {
-
-QString errorWithDetails(OdbcSession &session, const QString &message)
-{
-    return message + u'\r' + session.Odbc_ErrText();
-}
 
 // The catalog the connection works in, where the driver has one (MariaDB's
 // current database); empty otherwise.
@@ -21,7 +15,7 @@ QByteArray currentCatalog(OdbcSession &session)
 {
     QByteArray name(1024, '\0');
     SQLINTEGER length = 0;
-    if (!SQL_SUCCEEDED(SQLGetConnectAttr(session.connHandle.get(), SQL_ATTR_CURRENT_CATALOG, name.data(),
+    if (!SQL_SUCCEEDED(SQLGetConnectAttr(session.connectionHandle(), SQL_ATTR_CURRENT_CATALOG, name.data(),
                                          SQLINTEGER(name.size()), &length)))
         return {};
     const qsizetype nul = name.indexOf('\0');
@@ -32,7 +26,7 @@ QByteArray searchPatternEscape(OdbcSession &session)
 {
     char escape[16] = {};
     SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(session.connHandle.get(), SQL_SEARCH_PATTERN_ESCAPE, escape, SQLSMALLINT(sizeof escape), &length)))
+    if (!SQL_SUCCEEDED(SQLGetInfo(session.connectionHandle(), SQL_SEARCH_PATTERN_ESCAPE, escape, SQLSMALLINT(sizeof escape), &length)))
         return {};
     return QByteArray(escape);
 }
@@ -65,35 +59,38 @@ QString tableReferenceOf(const TableEntry &table, qint16 hasOwners)
 
 TableListing Table_List(OdbcSession &session)
 {
-    Prompts &prompts = session.prompts();
     TableListing listing;
-    if (!session.allocStatement())
-        endProgram(prompts, QStringLiteral("SQL TABLE Get Memory Error(No.1)"));
-    void *stmt = session.stmtHandle.get();
+    auto failed = [&listing](CatalogStep step, const DbStatus &status) {
+        listing.failures.append({step, status.error()});
+        return listing;
+    };
+    DbResult<Cursor> opened = session.openCursor();
+    if (!opened.ok())
+        return failed(CatalogStep::TableStatement, opened.status());
+    Cursor &cursor = opened.value();
     // Asked before the listing is open: MariaDB may ask its server, which a
     // streamed result still being read keeps busy.
     const QByteArray current = currentCatalog(session);
-    if (SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) != SQL_SUCCESS)
-        endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.2)"));
-    SQLSMALLINT columnCount = 0;
-    if (SQLNumResultCols(stmt, &columnCount) != SQL_SUCCESS)
-        endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.3)"));
+    if (const DbStatus status = cursor.tables(); !status.clean())
+        return failed(CatalogStep::Tables, status);
+    const DbResult<short> columnCount = cursor.columnCount();
+    if (!columnCount.status().clean())
+        return failed(CatalogStep::TableColumnCount, columnCount.status());
 
-    SQLUSMALLINT nameColumn = 0, typeColumn = 0, ownerColumn = 0, catalogColumn = 0;
-    for (SQLUSMALLINT column = 1; column <= columnCount; ++column) {
-        SQLCHAR name[256] = {};
-        SQLSMALLINT nameLength = 0, dataType = 0, scale = 0, nullable = 0;
-        SQLULEN size = 0;
-        if (SQLDescribeCol(stmt, column, name, SQLSMALLINT(sizeof name), &nameLength, &dataType, &size, &scale, &nullable) != SQL_SUCCESS)
-            endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.4)"));
-        const QByteArray columnName(reinterpret_cast<const char *>(name));
-        if (columnName == "TABLE_NAME")
+    unsigned short nameColumn = 0, typeColumn = 0, ownerColumn = 0, catalogColumn = 0;
+    for (unsigned short column = 1; column <= columnCount.value(); ++column) {
+        const DbResult<QString> described = cursor.columnName(column);
+        if (!described.status().clean())
+            return failed(CatalogStep::TableColumnName, described.status());
+        // ODBC 3 names them TABLE_CAT and TABLE_SCHEM, ODBC 2 drivers TABLE_QUALIFIER and TABLE_OWNER.
+        const QString &columnName = described.value();
+        if (columnName == QLatin1StringView("TABLE_NAME"))
             nameColumn = column;
-        else if (columnName == "TABLE_TYPE")
+        else if (columnName == QLatin1StringView("TABLE_TYPE"))
             typeColumn = column;
-        else if (columnName == "TABLE_SCHEM" || columnName == "TABLE_OWNER")
+        else if (columnName == QLatin1StringView("TABLE_SCHEM") || columnName == QLatin1StringView("TABLE_OWNER"))
             ownerColumn = column;
-        else if (columnName == "TABLE_CAT" || columnName == "TABLE_QUALIFIER")
+        else if (columnName == QLatin1StringView("TABLE_CAT") || columnName == QLatin1StringView("TABLE_QUALIFIER"))
             catalogColumn = column;
     }
     listing.hasOwners = ownerColumn != 0 ? 1 : 0;
@@ -102,87 +99,88 @@ TableListing Table_List(OdbcSession &session)
     // name a table of the current database: keep the current catalog's only.
     const QByteArray catalog = catalogColumn != 0 ? current : QByteArray();
 
-    ColumnReader reader;
     const bool nameFirst = nameColumn < typeColumn;
-    while (SQLFetch(stmt) == SQL_SUCCESS) {
+    while (cursor.fetch().clean()) {
         // Columns are read left to right: not every driver can go back.
         if (!catalog.isEmpty()) {
-            const ColumnReader::Value rowCatalog = reader.read(stmt, catalogColumn);
-            if (rowCatalog.rc == SQL_SUCCESS && !rowCatalog.isNull && rowCatalog.bytes != QByteArrayView(catalog))
+            const DbResult<ColumnReader::Value> rowCatalog = cursor.read(catalogColumn);
+            if (rowCatalog.ok() && !rowCatalog->isNull && rowCatalog->bytes != QByteArrayView(catalog))
                 continue;
         }
-        // Each value is taken out at once: the reader reuses its buffer.
+        // Each value is taken out at once: the cursor reuses its buffer.
         TableEntry entry;
         if (listing.hasOwners == 1) {
-            const ColumnReader::Value owner = reader.read(stmt, ownerColumn);
-            if (owner.rc != SQL_SUCCESS) {
-                prompts.showMessage(errorWithDetails(session, QStringLiteral("SQL INFO(OWNER) Get Error")));
+            const DbResult<ColumnReader::Value> owner = cursor.read(ownerColumn);
+            if (!owner.ok()) {
+                listing.failures.append({CatalogStep::Owner, owner.error()});
                 break;
             }
-            if (!owner.isNull)
-                entry.owner = codec::fromOdbc(owner.bytes);
+            if (!owner->isNull)
+                entry.owner = codec::fromOdbc(owner->bytes);
         }
         bool isTableOrView = false;
         bool nameFailed = false;
         for (const bool readingName : {nameFirst, !nameFirst}) {
             if (readingName) {
-                const ColumnReader::Value name = reader.read(stmt, nameColumn);
-                nameFailed = name.rc != SQL_SUCCESS;
-                if (nameFailed)
+                const DbResult<ColumnReader::Value> name = cursor.read(nameColumn);
+                nameFailed = !name.ok();
+                if (nameFailed) {
+                    listing.failures.append({CatalogStep::TableName, name.error()});
                     break;
-                entry.name = codec::fromOdbc(name.bytes);
+                }
+                entry.name = codec::fromOdbc(name->bytes);
             } else {
-                const ColumnReader::Value type = reader.read(stmt, typeColumn);
-                if (type.rc != SQL_SUCCESS)
-                    endProgram(prompts, errorWithDetails(session, QStringLiteral("SQL TABLE Get Error(No.5)")));
-                isTableOrView = type.bytes == QByteArrayView("TABLE") || type.bytes == QByteArrayView("VIEW");
+                const DbResult<ColumnReader::Value> type = cursor.read(typeColumn);
+                if (!type.ok())
+                    return failed(CatalogStep::TableType, type.status());
+                isTableOrView = type->bytes == QByteArrayView("TABLE") || type->bytes == QByteArrayView("VIEW");
             }
         }
-        if (nameFailed) {
-            prompts.showMessage(errorWithDetails(session, QStringLiteral("SQL TABLE Get Error(No.6)")));
+        if (nameFailed)
             break;
-        }
         if (!isTableOrView)
             continue;
         listing.tables.append(entry);
     }
-    if (session.closeCursor() != SQL_SUCCESS)
-        endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.7)"));
+    if (const DbStatus closed = cursor.close(); !closed.clean())
+        listing.failures.append({CatalogStep::CloseTables, closed.error()});
     return listing;
 }
 
 ColumnListing Column_List(OdbcSession &session, const TableEntry &table, qint16 hasOwners)
 {
-    Prompts &prompts = session.prompts();
     ColumnListing listing;
     const QString name = table.name.trimmed();
     listing.owner = hasOwners == 1 ? table.owner : QString();
 
-    if (!session.allocStatement())
-        endProgram(prompts, QStringLiteral("SQL TABLE Get Memory Error"));
-    void *stmt = session.stmtHandle.get();
+    DbResult<Cursor> opened = session.openCursor();
+    if (!opened.ok()) {
+        listing.failures.append({CatalogStep::ColumnStatement, opened.error()});
+        return listing;
+    }
+    Cursor &cursor = opened.value();
 
     // The owner narrows the listing to this table alone: without it PostgreSQL
     // looks only on its search path, and same-named tables of other owners mix in.
     const QByteArray escape = searchPatternEscape(session);
-    const QByteArray tablePattern = escapePattern(codec::toOdbc(name), escape);
-    const QByteArray ownerPattern = escapePattern(codec::toOdbc(listing.owner), escape);
-    auto text = [](const QByteArray &bytes) { return reinterpret_cast<SQLCHAR *>(const_cast<char *>(bytes.constData())); };
-    const SQLRETURN rc = SQLColumns(stmt, nullptr, 0,
-                                    ownerPattern.isEmpty() ? nullptr : text(ownerPattern), SQLSMALLINT(ownerPattern.size()),
-                                    text(tablePattern), SQLSMALLINT(tablePattern.size()), nullptr, 0);
-    if (rc != SQL_SUCCESS)
-        endProgram(prompts, QStringLiteral("Get Column Error!!") + session.Odbc_ErrText());
+    const DbStatus status = cursor.columns(escapePattern(codec::toOdbc(listing.owner), escape),
+                                           escapePattern(codec::toOdbc(name), escape));
+    if (!status.clean()) {
+        listing.failures.append({CatalogStep::Columns, status.error()});
+        return listing;
+    }
     listing.tableReference = tableReferenceOf(table, hasOwners);
 
-    ColumnReader reader;
-    while (SQLFetch(stmt) == SQL_SUCCESS) {
+    while (cursor.fetch().clean()) {
         ColumnEntry entry;
-        entry.name = codec::fromOdbc(reader.read(stmt, 4).bytes);
-        entry.typeCode = reader.read(stmt, 5).toByteArray().trimmed().toShort();
+        // Their return codes are not looked at: a value not read is empty.
+        const DbResult<ColumnReader::Value> columnName = cursor.read(4);
+        entry.name = columnName.ok() ? codec::fromOdbc(columnName->bytes) : QString();
+        const DbResult<ColumnReader::Value> dataType = cursor.read(5);
+        entry.typeCode = dataType.ok() ? type_codes::fromDriver(dataType->toByteArray().trimmed().toShort()) : 0;
         listing.columns.append(entry);
     }
-    if (session.closeCursor() != SQL_SUCCESS)
-        endProgram(prompts, QStringLiteral("SQL TABLE Get Error"));
+    if (const DbStatus closed = cursor.close(); !closed.clean())
+        listing.failures.append({CatalogStep::CloseColumns, closed.error()});
     return listing;
 }

@@ -18,7 +18,7 @@ ColumnReader::Value ColumnReader::read(void *statement, unsigned short column)
     Value value;
     SQLLEN indicator = 0;
     const SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, m_buffer.data(), SQLLEN(m_buffer.size()), &indicator);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+    if (!SQL_SUCCEEDED(rc)) {
         value.rc = rc;
         return value;
     }
@@ -61,7 +61,7 @@ short ColumnReader::readRest(void *statement, unsigned short column, qint64 rest
             m_joined.resize(start); // the value ended exactly where the last piece did
             return SQL_SUCCESS;
         }
-        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+        if (!SQL_SUCCEEDED(rc)) {
             m_joined.resize(start);
             return rc;
         }

@@ -1,7 +1,7 @@
 #include "db/connect_rules.h"
 
 #include "common/connection_string.h"
-#include "db/odbc_session.h"
+#include "db/db_error.h"
 
 #include <QRegularExpression>
 
@@ -96,11 +96,11 @@ QString withoutAttribute(const QString &connectionString, const QString &key)
     return connection_string::join(attributes);
 }
 
-bool isLoginFailure(const QList<OdbcDiagnostic> &diagnostics)
+bool isLoginFailure(const QList<DiagnosticRecord> &diagnostics)
 {
     static const QRegularExpression authentication(QStringLiteral("password|authenticat|access denied|login"),
                                                    QRegularExpression::CaseInsensitiveOption);
-    for (const OdbcDiagnostic &d : diagnostics) {
+    for (const DiagnosticRecord &d : diagnostics) {
         if (d.state == QLatin1StringView("28000"))
             return true;
         if (d.state == QLatin1StringView("08001") && authentication.match(d.message).hasMatch())

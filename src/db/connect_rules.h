@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-struct OdbcDiagnostic;
+struct DiagnosticRecord;
 
 // How a connection string is completed here, where the driver manager has no
 // dialogs of its own.
@@ -25,7 +25,7 @@ QString repairCompleted(const QString &completed, const QString &connectedWith);
 
 // True when the driver refused the login (28000, or 08001 that speaks of the
 // password or authentication), so that asking for a login and retrying helps.
-bool isLoginFailure(const QList<OdbcDiagnostic> &diagnostics);
+bool isLoginFailure(const QList<DiagnosticRecord> &diagnostics);
 
 // The string with KEY=value added at its end, where a driver that reads the
 // string left to right lets it win over the same key before it.

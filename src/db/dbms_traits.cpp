@@ -13,7 +13,7 @@ bool dbmsNameIs(OdbcSession &session, const char *expected)
 {
     char name[64] = {};
     SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(session.connHandle.get(), SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
+    if (!SQL_SUCCEEDED(SQLGetInfo(session.connectionHandle(), SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
         return false;
     return std::strcmp(name, expected) == 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/catalog.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,13 +10,13 @@ class OdbcSession;
 // What the value detail dialog offers for a column: the values its statement
 // returns, read from column 1 of every row.
 struct DistinctValueListing {
-    bool statementFailed = false; // refused by the data source; the message has been shown
+    bool statementFailed = false; // refused by the data source
     QStringList values;           // in the order the data source returns them; NULL as an empty text
     QList<bool> nulls;            // per value: the data source gave NULL
+    QList<CatalogFailure> failures;
 };
 
-// Runs the statement on the session's statement handle. A refused statement
-// is reported and gives an empty listing; no statement handle, a value that
-// cannot be read or a cursor that cannot be closed end the program. Values
-// are read whole, however long.
+// Runs the statement on a cursor of its own. Reading stops at the first
+// failure; a refused statement gives an empty listing. Values are read
+// whole, however long.
 DistinctValueListing readDistinctValues(OdbcSession &session, const QString &statement);

@@ -10,6 +10,14 @@ public:
     // connecting); valid until end().
     virtual void begin(void *statement) = 0;
     virtual void end() = 0;
+    // The statement is about to be freed. True when a cancel sent to it from
+    // another thread may still be on its way: the handle is then left
+    // unfreed, as a cancel on a freed handle reads freed memory.
+    virtual bool keepsStatement(void *statement)
+    {
+        (void)statement;
+        return false;
+    }
 };
 
 // One such call, from begin() to end().

@@ -56,7 +56,7 @@ IdentifierRules::IdentifierRules(QString quote, Folding folding, const QStringLi
 
 IdentifierRules IdentifierRules::of(OdbcSession &session)
 {
-    void *connection = session.connHandle.get();
+    void *connection = session.connectionHandle();
     char quote[16] = {};
     SQLSMALLINT length = 0;
     QString quoteText;

@@ -2,26 +2,36 @@
 
 #include <sql.h>
 
-void **OdbcHandle::out()
+namespace {
+
+SQLSMALLINT handleType(OdbcHandle::Kind kind)
+{
+    switch (kind) {
+    case OdbcHandle::Kind::Environment:
+        return SQL_HANDLE_ENV;
+    case OdbcHandle::Kind::Connection:
+        return SQL_HANDLE_DBC;
+    case OdbcHandle::Kind::Statement:
+        break;
+    }
+    return SQL_HANDLE_STMT;
+}
+
+} // namespace
+
+short OdbcHandle::allocate(void *parent)
 {
     reset();
-    return &m_handle;
+    const SQLRETURN rc = SQLAllocHandle(handleType(m_kind), m_kind == Kind::Environment ? SQL_NULL_HANDLE : parent, &m_handle);
+    if (!SQL_SUCCEEDED(rc))
+        m_handle = nullptr;
+    return rc;
 }
 
 void OdbcHandle::reset()
 {
     if (!m_handle)
         return;
-    switch (m_kind) {
-    case Kind::Environment:
-        SQLFreeEnv(m_handle);
-        break;
-    case Kind::Connection:
-        SQLFreeConnect(m_handle);
-        break;
-    case Kind::Statement:
-        SQLFreeStmt(m_handle, SQL_DROP);
-        break;
-    }
+    SQLFreeHandle(handleType(m_kind), m_handle);
     m_handle = nullptr;
 }

@@ -1,32 +1,22 @@
 #pragma once
 
+#include "common/data_source_info.h"
+#include "db/connection.h"
+#include "db/cursor.h"
+#include "db/db_error.h"
 #include "db/driver_wait.h"
-#include "db/odbc_handle.h"
+#include "db/environment.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-class Prompts;
-struct DataSourceInfo;
-
-// One diagnostic record as the driver reported it.
-struct OdbcDiagnostic {
-    QString state;
-    qint32 nativeCode = 0;
-    QString message;
-};
-
-// The program's one link to a database: one environment, one connection on
-// it, and the statement handle of the catalog call or query that ran last.
+// The program's one link to a database: one ODBC 3 environment and one
+// connection on it. Each catalog call or query runs on a cursor of its own.
+// Nothing here asks the user or shows a message: failures come back as
+// results carrying a DbError.
 class OdbcSession {
 public:
-    explicit OdbcSession(Prompts &prompts) : m_prompts(prompts) {}
-    ~OdbcSession() = default;
-
-    OdbcHandle envHandle{OdbcHandle::Kind::Environment};
-    OdbcHandle connHandle{OdbcHandle::Kind::Connection};
-    OdbcHandle stmtHandle{OdbcHandle::Kind::Statement};
     qint16 connected = 0; // a connection has been made since start-up
     DriverWait *driverWait = nullptr; // told of the calls that wait on the server
     int timeoutSeconds = 0; // query timeout given to the driver; 0: none
@@ -35,34 +25,24 @@ public:
     static constexpr int kDefaultLoginTimeout = 30;
     int loginTimeoutSeconds = kDefaultLoginTimeout; // given to the driver when connecting; 0: none
 
-    // Allocates the environment and the connection; ends the program when it cannot.
-    void Odbc_Open();
+    // Allocates the environment and the connection handle.
+    DbStatus open();
+    bool isOpen() const { return bool(m_environment); }
 
-    // Connects with connectionString, asking for a data source or a login
-    // where the string lacks one; on success the completed string replaces
-    // it. 0 connected, -1 failed or cancelled (after the "error" box).
-    qint16 Odbc_Connect(QString &connectionString);
+    // Connects with the string as it is, without asking for anything; on
+    // success the completed string, repaired where it lost its way to the driver.
+    DbResult<QString> connect(const QString &connectionString);
 
-    // What the driver manager's own dialogs did on Windows: a string that names
-    // no data source asks for one, a refused login asks for the login, and
-    // the connection is retried. Returns the driver's code (SQL_NO_DATA when
-    // the user cancelled); on success `completed` is the completed string.
-    short connectCompleting(const QString &connectionString, QString &completed);
-
-    // "ODBCエラー:" followed by every pending diagnostic message; reading them
-    // consumes them.
-    QString Odbc_ErrText();
+    // Asks the driver to stream results rather than hold them whole (see
+    // streamed_results.h); for SQLite that takes a second connection, which
+    // replaces the first when it succeeds.
+    void streamResults(const QString &completed);
 
     void Odbc_Disconnect();
-    // Reconnects with the remembered string, which replaces connectionString.
-    qint16 Odbc_Restore(const QString &rememberedConnectionString, QString &connectionString);
     void Odbc_Close();
 
-    // SQLAllocStmt into stmtHandle (the previous statement is dropped).
-    // False when the driver refused; each caller reports that its own way.
-    bool allocStatement();
-    // SQLFreeStmt(SQL_CLOSE): the handle stays for its diagnostics. 0 on success.
-    short closeCursor();
+    // A statement handle of its own, with the query timeout set.
+    DbResult<Cursor> openCursor();
 
     // SQLCancel, from another thread than the one waiting in the driver.
     static bool cancel(void *statement);
@@ -73,12 +53,12 @@ public:
     // The driver names registered with unixODBC (odbcinst.ini sections).
     QStringList registeredDrivers();
 
-    // The diagnostics pending on the connection, left in place for Odbc_ErrText.
-    QList<OdbcDiagnostic> peekConnectionDiagnostics();
+    // The connection handle, for the driver's information calls (SQLGetInfo
+    // and the like) of the db layer.
+    void *connectionHandle() const { return m_connection.handle(); }
 
     // The driver faulted inside a call (see driver_fault.h): every handle is
-    // forgotten unfreed, so that nothing calls the driver again, and
-    // Odbc_ErrText says what happened.
+    // forgotten unfreed, so that nothing calls the driver again.
     void abandonDriver(int signal);
     bool driverAbandoned() const { return m_driverFault != 0; }
 
@@ -87,21 +67,17 @@ public:
     // handle waits for the next connect.
     void discardConnection();
 
-    Prompts &prompts() { return m_prompts; }
-
 private:
-    // SQLDriverConnect with the login timeout; `completed` is what the
-    // driver returned, without what this function added for the timeout.
-    short driverConnect(void *connection, const QString &connectionString, QString &completed);
+    // SQLDriverConnect on `connection` with the login timeout; on success
+    // what the driver returned, without what this function added for the
+    // timeout.
+    DbResult<QString> driverConnect(Connection &connection, const QString &connectionString);
     // Connects again with `connectionString`, which asks the driver for an
     // option it reads only when connecting; the new connection replaces the
     // first one when it succeeds.
     void reconnectWith(const QString &connectionString);
-    // Asks the driver to stream results rather than hold them whole (see
-    // streamed_results.h); for SQLite that takes a second connection, which
-    // replaces the first when it succeeds.
-    void streamResults(const QString &completed);
 
-    Prompts &m_prompts;
+    Environment m_environment;
+    Connection m_connection;
     int m_driverFault = 0; // the signal the driver faulted with
 };

@@ -185,7 +185,7 @@ short RowBlock::fetch()
     const SQLRETURN rc = SQLFetch(m_statement);
     if (m_rows == 1) {
         // One row: what SQLFetch says of it, as without blocks.
-        if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+        if (SQL_SUCCEEDED(rc)) {
             m_inBlock = 1;
             m_status[0] = rc == SQL_SUCCESS ? SQL_ROW_SUCCESS : SQL_ROW_SUCCESS_WITH_INFO;
         }

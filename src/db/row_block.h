@@ -8,7 +8,7 @@
 
 // A result read through buffers bound to its columns, many rows per call to
 // the driver where the driver can give them, and handed out one row at a
-// time as QueryCursor hands out rows.
+// time as Cursor hands out rows.
 //
 // The leading columns that have a bounded text width are bound; from the
 // first long one (long text, binary, a width the driver does not give or

@@ -4,17 +4,24 @@
 
 namespace type_codes {
 
-qint16 normalise(qint16 code)
+qint16 fromDriver(qint16 code)
 {
     switch (code) {
-    case -1: return 12;
-    case -8: return 1;
-    case -9: return 12;
-    case -10: return 12;
     case 91: return 9;
     case 92: return 10;
     case 93: return 11;
     default: return code;
+    }
+}
+
+qint16 normalise(qint16 code)
+{
+    switch (fromDriver(code)) {
+    case -1: return 12;
+    case -8: return 1;
+    case -9: return 12;
+    case -10: return 12;
+    default: return fromDriver(code);
     }
 }
 

@@ -7,6 +7,10 @@ namespace type_codes {
 
 enum class TypeClass { None, Text, Numeric, DateTime };
 
+// The code as the program keeps it: an ODBC 3 environment reports the
+// date/time types as 91-93, which are the types the program knows as 9-11.
+qint16 fromDriver(qint16 code);
+
 // MariaDB reports its wide character types (-8, -9) and an ODBC 3 environment
 // its date/time types (91-93); they are the same types as 1, 12 and 9-11.
 // Long text (-1, and MariaDB's wide -10) is what SQLite and MariaDB report for

@@ -2,6 +2,7 @@
 
 #include "common/prompts.h"
 #include "core/app_state.h"
+#include "core/session_connect.h"
 
 namespace {
 
@@ -54,12 +55,12 @@ void DataSourceDialogModel::cmdDbname_Click()
     lblMsg.clear();
     if (m_app.odbc.connected == 1)
         m_app.odbc.Odbc_Disconnect();
-    QString completed;
-    const short rc = m_app.odbc.connectCompleting(QString(), completed);
+    const ConnectOutcome outcome = connectCompleting(m_app.odbc, m_app.prompts, QString());
+    const short rc = outcome.rc;
     if (rc == kNoData)
         return;
     if (rc == kError || rc == kInvalidHandle) {
-        const QString message = QStringLiteral("error") + QString::number(rc) + u'\r' + m_app.odbc.Odbc_ErrText();
+        const QString message = QStringLiteral("error") + QString::number(rc) + u'\r' + odbcErrorText(outcome.error);
         // At start-up nothing is lost by ending; from the designer it would
         // throw away the design the user has not saved.
         if (m_app.dataSourceDialogMode == 0)
@@ -67,6 +68,7 @@ void DataSourceDialogModel::cmdDbname_Click()
         m_app.prompts.showMessage(message);
         return;
     }
+    const QString &completed = outcome.completed;
     txtDbname = completed;
     m_app.settings.dataSourceName = dataSourceNameOf(completed, m_app.settings.dataSourceName);
     lblODBCname = m_app.settings.dataSourceName;
@@ -103,7 +105,7 @@ void DataSourceDialogModel::cmdGo_Click()
     m_app.settings.csvFileName = txtCsvname;
     if (m_app.odbc.connected == 1)
         m_app.odbc.Odbc_Disconnect();
-    if (m_app.odbc.Odbc_Connect(m_app.settings.connectionString) != 0) {
+    if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString) != 0) {
         lblMsg = kConnectFailed;
         return;
     }

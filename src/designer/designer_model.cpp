@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/query_design.h"
 #include "db/type_codes.h"
+#include "designer/catalog_failures.h"
 
 #include <QRegularExpression>
 
@@ -36,6 +37,7 @@ void DesignerModel::Table_Refresh()
     if (!m_app.settings.csvFileName.isEmpty())
         txtName = m_app.settings.csvFileName;
     const TableListing listing = Table_List(m_app.odbc);
+    reportCatalogFailures(m_app.prompts, listing.failures);
     tables = listing.tables;
     hasOwners = listing.hasOwners;
     cmbTableIndex = -1;
@@ -78,6 +80,7 @@ void DesignerModel::pickTable(int index)
     cmbTableIndex = index;
     const TableEntry &table = tables[index];
     const ColumnListing listing = Column_List(m_app.odbc, table, hasOwners);
+    reportCatalogFailures(m_app.prompts, listing.failures);
     lblOwner = listing.owner;
     tableReference = listing.tableReference;
     tableOwner = listing.owner;

@@ -4,6 +4,7 @@
 #include "db/distinct_values.h"
 #include "db/identifiers.h"
 #include "db/odbc_session.h"
+#include "designer/catalog_failures.h"
 #include "sql/date_parameter.h"
 #include "sql/query_guard.h"
 
@@ -15,8 +16,8 @@ QString detailValueStatement(const IdentifierRules &rules, const QString &owner,
         + QStringLiteral(" GROUP BY ") + name;
 }
 
-DetailDialogModel::DetailDialogModel(OdbcSession &session, DetailExchange &exchange)
-    : m_session(session), m_exchange(exchange)
+DetailDialogModel::DetailDialogModel(OdbcSession &session, Prompts &prompts, DetailExchange &exchange)
+    : m_session(session), m_prompts(prompts), m_exchange(exchange)
 {
 }
 
@@ -41,10 +42,11 @@ void DetailDialogModel::activate()
     DistinctValueListing listing;
     if (isSingleStatement(m_statement, sqlDialectOf(m_session))) {
         listing = readDistinctValues(m_session, m_statement);
+        reportCatalogFailures(m_prompts, listing.failures);
     } else {
         // Names from the catalog only, but a database may hold names that
         // cannot be read as one statement everywhere: nothing is run then.
-        m_session.prompts().showMessage(QStringLiteral("ＳＱＬ文が一つの文になりません") + u'\r' + m_statement);
+        m_prompts.showMessage(QStringLiteral("ＳＱＬ文が一つの文になりません") + u'\r' + m_statement);
         listing.statementFailed = true;
     }
     m_lstData = listing.values;

@@ -7,6 +7,7 @@
 
 class IdentifierRules;
 class OdbcSession;
+class Prompts;
 
 // How the value list shows what a line cannot show.
 namespace detail_texts {
@@ -26,7 +27,7 @@ QString detailValueStatement(const IdentifierRules &rules, const QString &owner,
 // the getters.
 class DetailDialogModel {
 public:
-    DetailDialogModel(OdbcSession &session, DetailExchange &exchange);
+    DetailDialogModel(OdbcSession &session, Prompts &prompts, DetailExchange &exchange);
 
     // Loading, before the window shows: the date options from the exchange,
     // the units, the first preview.
@@ -93,6 +94,7 @@ private:
     void chooseExtraction(int extraction);
 
     OdbcSession &m_session;
+    Prompts &m_prompts;
     DetailExchange &m_exchange;
 
     int m_optSel = 0;

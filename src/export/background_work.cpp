@@ -37,6 +37,9 @@ struct Shared final : DriverWait {
     std::atomic<void *> statement{nullptr};
     std::atomic<quint64> serial{0};
     std::atomic<int> cancellers{0};
+    // Taken to send a cancel and to free a statement, so that no cancel goes
+    // to a statement once it is freed.
+    std::mutex cancelling;
     // Held by the worker except while it waits in the driver: whoever else
     // holds it knows that the worker is inside a driver call, or done.
     std::mutex gate;
@@ -65,6 +68,12 @@ struct Shared final : DriverWait {
             for (;;)
                 std::this_thread::sleep_for(std::chrono::hours(24));
         }
+    }
+
+    bool keepsStatement(void *) override
+    {
+        const std::lock_guard<std::mutex> lock(cancelling);
+        return cancellers > 0;
     }
 };
 
@@ -99,8 +108,14 @@ BackgroundWork::Ending BackgroundWork::run(OdbcSession &session, RunControl &con
         if (serial != cancelledSerial && cancel == Cancel::AskDriver) {
             cancelledSerial = serial;
             cancelSentMs = nowMs();
-            if (void *statement = shared->statement)
-                sendCancel(shared, statement);
+            const std::lock_guard<std::mutex> lock(shared->cancelling);
+            // A call over by now may have freed its statement: only a wait
+            // still on gets a cancel. Waiting is read first: a statement
+            // named after it is one no free can reach while this is held.
+            if (shared->waiting) {
+                if (void *statement = shared->statement)
+                    sendCancel(shared, statement);
+            }
             return;
         }
         if ((cancel == Cancel::AskDriver && nowMs() - cancelSentMs < kGraceMs) || !shared->gate.try_lock())

@@ -4,7 +4,7 @@
 #include "common/prompts.h"
 #include "core/app_state.h"
 #include "core/query_design.h"
-#include "db/query_cursor.h"
+#include "db/odbc_session.h"
 #include "export/run_seams.h"
 
 #include <algorithm>
@@ -123,10 +123,11 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
     ExportResult outcome;
     OdbcSession &session = app.odbc;
     Prompts &prompts = app.prompts;
-    auto withDetails = [&session](const QString &message) { return message + u'\r' + session.Odbc_ErrText(); };
+    auto withDetails = [](const QString &message, const DbError &error) { return message + u'\r' + odbcErrorText(error); };
 
-    if (!session.allocStatement()) {
-        prompts.showMessage(withDetails(QStringLiteral("SQL TABLE Get Memory Error(No.1)")));
+    DbResult<Cursor> opened = session.openCursor();
+    if (!opened.ok()) {
+        prompts.showMessage(withDetails(QStringLiteral("SQL TABLE Get Memory Error(No.1)"), opened.error()));
         return outcome;
     }
     // The progress window comes before the statement runs: its cancel is the
@@ -134,25 +135,26 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
     seams.progress.show();
     seams.progress.setCount(0);
     seams.events.yield();
-    QueryCursor cursor(session);
-    if (cursor.execute(request.statement) != QueryCursor::Success) {
+    Cursor &cursor = opened.value();
+    // A warning counts as a failure here.
+    if (const DbStatus executed = cursor.execute(request.statement); !executed.clean()) {
         seams.events.yield();
         seams.progress.unload();
         if (cancelled) {
             // Cancelled while it ran: nothing to report.
-            session.closeCursor();
+            cursor.close();
             outcome.result = 9;
             return outcome;
         }
-        prompts.showMessage(withDetails(QStringLiteral("SQL 起動エラー(No.2)")));
-        session.closeCursor();
+        prompts.showMessage(withDetails(QStringLiteral("SQL 起動エラー(No.2)"), executed.error()));
+        cursor.close();
         return outcome;
     }
 
     CsvFile file(request.fileName, request.link);
     if (!file.open()) {
         seams.progress.unload();
-        session.closeCursor(); // a driver with one active statement would refuse the next run
+        cursor.close(); // a driver with one active statement would refuse the next run
         prompts.showMessage(QStringLiteral("出力（ＣＳＶ）ファイルが開けませんでした") + u'\r' + request.fileName + u'\r'
                             + file.openError());
         outcome.fileNotOpened = true;
@@ -167,14 +169,14 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         file.keepWritten();
 
         if (request.writeHeader) {
-            short columns = 0;
-            if (cursor.columnCount(columns) != QueryCursor::Success)
+            const DbResult<short> columns = cursor.columnCount();
+            if (!columns.status().clean())
                 endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.3)"));
-            for (short column = 1; column <= columns; ++column) {
-                QString name;
-                if (cursor.columnName(column, name) != QueryCursor::Success)
+            for (short column = 1; column <= columns.value(); ++column) {
+                const DbResult<QString> name = cursor.columnName(column);
+                if (!name.status().clean())
                     endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.4)"));
-                const QByteArray utf8 = codec::toOdbc(name);
+                const QByteArray utf8 = codec::toOdbc(name.value());
                 char *w = file.room(csv_format::fieldRoom(utf8) + 1);
                 if (column > 1)
                     *w++ = ',';
@@ -194,24 +196,25 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         QByteArray replaced;
         for (;;) {
             seams.events.yield();
-            const short rc = cursor.fetch();
-            if (rc == QueryCursor::Error || rc == QueryCursor::DriverFault) {
+            const DbStatus fetched = cursor.fetch();
+            const short rc = fetched.rc();
+            if (rc == -1 || rc == kDriverFaultCode) { // SQL_ERROR, or the driver broke down
                 seams.events.yield();
                 if (cancelled)
                     break; // the fetch was cancelled: the rows so far stay, as on any cancel
                 // The server went away in the middle, or the driver broke down
                 // over it: the rows so far stay, and the user is told.
-                prompts.showMessage(withDetails(QStringLiteral("Unable to obtain Data.")));
+                prompts.showMessage(withDetails(QStringLiteral("Unable to obtain Data."), fetched.error()));
                 fetchFailed = true;
                 break;
             }
-            if ((rc != QueryCursor::Success && rc != QueryCursor::SuccessWithInfo) || cancelled)
+            if (!fetched.ok() || cancelled)
                 break;
             for (int k = 0; k < quotedClass.size(); ++k) {
-                const ColumnReader::Value value = cursor.read(static_cast<unsigned short>(k + 1));
-                if (value.rc != QueryCursor::Success)
-                    endProgram(prompts, withDetails(QStringLiteral("Unable to obtain Data.")));
-                QByteArrayView bytes = value.bytes;
+                const DbResult<ColumnReader::Value> value = cursor.read(static_cast<unsigned short>(k + 1));
+                if (!value.ok())
+                    endProgram(prompts, withDetails(QStringLiteral("Unable to obtain Data."), value.error()));
+                QByteArrayView bytes = value->bytes;
                 if (quotedClass[k] && !bytes.isEmpty() && std::memchr(bytes.data(), '"', size_t(bytes.size()))) {
                     if (decision == QuoteDecision::NotAsked) {
                         seams.progress.hide();
@@ -241,7 +244,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         seams.progress.unload();
     }
 
-    if (!session.driverAbandoned() && session.closeCursor() != QueryCursor::Success)
+    if (!session.driverAbandoned() && !cursor.close().clean())
         endProgram(prompts, QStringLiteral("ODBC free Error(No.7)"));
     outcome.rows = rowCount;
     if (file.failed()) {

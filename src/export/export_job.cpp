@@ -2,6 +2,7 @@
 
 #include "common/prompts.h"
 #include "core/app_state.h"
+#include "core/session_connect.h"
 #include "export/background_work.h"
 #include "export/run_seams.h"
 
@@ -136,7 +137,7 @@ void reconnectAfterDiscard(AppState &app, RunControl &control)
     const BackgroundWork::Ending ending = BackgroundWork::run(
         app.odbc, control,
         [&app](const std::atomic<bool> &) {
-            app.odbc.Odbc_Restore(app.settings.connectionString, app.settings.connectionString);
+            Odbc_Restore(app.odbc, app.prompts, app.settings.connectionString, app.settings.connectionString);
         },
         {});
     if (ending.connectionBusy)

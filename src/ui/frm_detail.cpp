@@ -35,7 +35,7 @@ void setChecked(QRadioButton *button, bool checked)
 } // namespace
 
 FrmDetail::FrmDetail(AppState &app, DetailExchange &exchange, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_model(app.odbc, exchange)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_model(app.odbc, app.prompts, exchange)
 {
     setObjectName(QStringLiteral("frmDetail"));
     setWindowTitle(QStringLiteral("項目内容詳細"));

@@ -4,6 +4,7 @@
 #include "common/version.h"
 #include "core/app_state.h"
 #include "core/ini_file.h"
+#include "core/session_connect.h"
 #include "designer/create_csv.h"
 #include "designer/design_capture.h"
 #include "export/background_work.h"
@@ -149,7 +150,9 @@ void FrmExcel::onEnv()
     if (m_app.dataSourceDialogMode == 9) {
         // Closed without connecting: back to the previous connection; the
         // tables and the design stay as they are.
-        if (!waitForDatabase([this, &remembered] { m_app.odbc.Odbc_Restore(remembered, m_app.settings.connectionString); }))
+        if (!waitForDatabase([this, &remembered] {
+                Odbc_Restore(m_app.odbc, m_app.prompts, remembered, m_app.settings.connectionString);
+            }))
             return;
         render();
         return;

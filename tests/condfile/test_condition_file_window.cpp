@@ -1,4 +1,5 @@
 #include "condfile/condition_file_window.h"
+#include "core/session_connect.h"
 
 #include "common/codec.h"
 #include "common/connection_string.h"
@@ -77,7 +78,7 @@ int indexOf(const ConditionFileWindowModel &model, const QString &name)
 // The connection works when a statement can be allocated on it.
 bool isConnected(AppState &app)
 {
-    return app.odbc.allocStatement();
+    return app.odbc.openCursor().ok();
 }
 
 } // namespace
@@ -213,9 +214,9 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         Env env(1);
-        env.app.odbc.Odbc_Open();
+        Odbc_Open(env.app.odbc, env.app.prompts);
         env.app.settings.connectionString = backend.connectionString;
-        QCOMPARE(env.app.odbc.Odbc_Connect(env.app.settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(env.app.odbc, env.app.prompts, env.app.settings.connectionString), qint16(0));
         writeCondition(env.path(u"saved.tvd"_s), u"保存済み"_s, backend.connectionString, u"T_LOADED"_s);
         env.app.settings.connectionString = u"DSN=Elsewhere;"_s;
 
@@ -299,9 +300,9 @@ private Q_SLOTS:
         if (database.isEmpty() || sqlite.isEmpty())
             QSKIP(qPrintable(noBackendsMessage()));
         Env env(1);
-        env.app.odbc.Odbc_Open();
+        Odbc_Open(env.app.odbc, env.app.prompts);
         env.app.settings.connectionString = sqlite;
-        QCOMPARE(env.app.odbc.Odbc_Connect(env.app.settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(env.app.odbc, env.app.prompts, env.app.settings.connectionString), qint16(0));
         const QString connected = env.app.settings.connectionString;
         env.app.design.tableName = u"MINE"_s;
         const QString trace = env.path(u"trace.log"_s);
@@ -336,10 +337,10 @@ private Q_SLOTS:
         if (sqlite.isEmpty())
             QSKIP(qPrintable(noBackendsMessage()));
         Env env(1);
-        env.app.odbc.Odbc_Open();
+        Odbc_Open(env.app.odbc, env.app.prompts);
         env.app.settings.connectionString = sqlite;
         env.app.settings.csvFileName = u"/data/mine.csv"_s;
-        QCOMPARE(env.app.odbc.Odbc_Connect(env.app.settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(env.app.odbc, env.app.prompts, env.app.settings.connectionString), qint16(0));
         const Settings before = env.app.settings;
         env.app.design.tableName = u"MINE"_s;
         writeCondition(env.path(u"bad.tvd"_s), u"つながらない"_s, u"DSN=TorvelNoSuchSource;"_s, u"T_LOADED"_s);

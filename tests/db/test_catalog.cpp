@@ -61,7 +61,7 @@ private Q_SLOTS:
         const auto count = std::count_if(listing.tables.cbegin(), listing.tables.cend(),
                                          [](const TableEntry &t) { return t.name == QLatin1String("t_types"); });
         QCOMPARE(count, 1);
-        QVERIFY(db.prompts.messages.isEmpty());
+        QVERIFY(listing.failures.isEmpty());
     }
 
     void columnsOfThePickedTableOnly_data() { addBackendRows(); }

@@ -1,5 +1,5 @@
 #include "db/connect_rules.h"
-#include "db/odbc_session.h"
+#include "db/db_error.h"
 
 #include <QTest>
 
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QFETCH(QString, state);
         QFETCH(QString, message);
         QFETCH(bool, login);
-        QCOMPARE(connect_rules::isLoginFailure({OdbcDiagnostic{state, 0, message}}), login);
+        QCOMPARE(connect_rules::isLoginFailure({DiagnosticRecord{state, 0, message}}), login);
     }
 };
 

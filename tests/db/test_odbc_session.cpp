@@ -1,4 +1,5 @@
 #include "common/connection_string.h"
+#include "core/session_connect.h"
 #include "core/settings.h"
 #include "db/odbc_session.h"
 #include "support/backends.h"
@@ -29,11 +30,11 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
-        session.Odbc_Open();
+        OdbcSession session;
+        Odbc_Open(session, prompts);
         Settings settings;
         settings.connectionString = backend.connectionString;
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(0));
         QCOMPARE(session.connected, qint16(1));
         QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(connection_string::value(settings.connectionString, QStringLiteral("DSN")), std::optional<QString>(backend.dsn));
@@ -41,7 +42,7 @@ private Q_SLOTS:
             QVERIFY2(settings.connectionString.toUtf8().size() > 254, qPrintable(settings.connectionString));
         // The completed string connects again on its own.
         session.Odbc_Disconnect();
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(0));
         session.Odbc_Close();
     }
 
@@ -55,15 +56,15 @@ private Q_SLOTS:
         if (backend.password.isEmpty())
             QSKIP("this backend has no login");
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
-        session.Odbc_Open();
+        OdbcSession session;
+        Odbc_Open(session, prompts);
         Settings settings;
         const QString wrong = without(backend.connectionString, {QStringLiteral("PWD")}) + QStringLiteral("PWD=wrong;");
         settings.connectionString = wrong;
 
         // Cancelled: the driver's own reason is shown and nothing changes.
         prompts.logins.enqueue(std::nullopt);
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(-1));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(-1));
         QCOMPARE(prompts.loginRequests.size(), 1);
         QCOMPARE(prompts.loginRequests[0].user, backend.user);
         QVERIFY(!prompts.loginRequests[0].driverMessage.isEmpty());
@@ -75,7 +76,7 @@ private Q_SLOTS:
 
         // Answered: connected with the login given.
         prompts.logins.enqueue(Login{backend.user, backend.password});
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(0));
         QCOMPARE(session.connected, qint16(1));
         QCOMPARE(connection_string::value(settings.connectionString, QStringLiteral("UID")).value_or(QString()).toLower(), backend.user);
         QVERIFY(!connection_string::withoutPassword(settings.connectionString).contains(backend.password));
@@ -88,12 +89,12 @@ private Q_SLOTS:
         if (backend.password.isEmpty())
             QSKIP("this backend has no login");
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
-        session.Odbc_Open();
+        OdbcSession session;
+        Odbc_Open(session, prompts);
         Settings settings;
         settings.connectionString = QStringLiteral("DSN=%1;").arg(backend.dsn);
         prompts.logins.enqueue(Login{backend.user, backend.password});
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(0));
         QCOMPARE(prompts.loginRequests.size(), 1);
         QCOMPARE(prompts.loginRequests[0].dataSource, backend.dsn);
     }
@@ -115,13 +116,13 @@ private Q_SLOTS:
         const QString previous = QDir::currentPath();
         QDir::setCurrent(cwd.path());
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
-        session.Odbc_Open();
+        OdbcSession session;
+        Odbc_Open(session, prompts);
         Settings settings;
         settings.connectionString = connectionString;
 
         prompts.dataSources.enqueue(std::nullopt);
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(-1));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(-1));
         QCOMPARE(prompts.messages.value(0).left(kErrorPrefix.size()), kErrorPrefix);
         QCOMPARE(settings.connectionString, connectionString);
         QStringList offered;
@@ -132,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(offered.size(), QSet<QString>(offered.cbegin(), offered.cend()).size());
 
         prompts.dataSources.enqueue(QStringLiteral("TorvelTestSQLite"));
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(0));
         QVERIFY(settings.connectionString.startsWith(QStringLiteral("DSN=TorvelTestSQLite;")));
         // unixODBC given an empty DSN= would have made a database file of that name here.
         QVERIFY(QDir(cwd.path()).entryList(QDir::Files).isEmpty());
@@ -147,15 +148,15 @@ private Q_SLOTS:
         const QString previous = QDir::currentPath();
         QDir::setCurrent(cwd.path());
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
-        session.Odbc_Open();
+        OdbcSession session;
+        Odbc_Open(session, prompts);
         Settings settings;
         settings.connectionString = QStringLiteral("DRIVER=TorvelSQLite3;Database=%1;").arg(qEnvironmentVariable("TORVEL_TEST_SQLITE_DB"));
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(0));
         QVERIFY2(!settings.connectionString.contains(QStringLiteral("DSN=;")), qPrintable(settings.connectionString));
         QCOMPARE(connection_string::value(settings.connectionString, QStringLiteral("DRIVER")), std::optional<QString>(QStringLiteral("TorvelSQLite3")));
         session.Odbc_Disconnect();
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(0));
         QVERIFY(QDir(cwd.path()).entryList(QDir::Files).isEmpty());
         QDir::setCurrent(previous);
     }
@@ -165,8 +166,8 @@ private Q_SLOTS:
     void sqliteConnectionsTakeNoMutex()
     {
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
-        session.Odbc_Open();
+        OdbcSession session;
+        Odbc_Open(session, prompts);
         void *library = dlopen("libsqlite3.so.0", RTLD_NOW);
         if (!library)
             QSKIP("libsqlite3 is not installed");
@@ -182,30 +183,33 @@ private Q_SLOTS:
         session.Odbc_Close();
     }
 
-    void errorTextIsConsumed()
+    // Each failure carries its own records: a second one does not repeat the first's.
+    void errorTextIsTheCallsOwn()
     {
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
-        session.Odbc_Open();
+        OdbcSession session;
+        Odbc_Open(session, prompts);
         Settings settings;
         settings.connectionString = QStringLiteral("DSN=NoSuchTorvelSource;");
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(-1));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(-1));
         QCOMPARE(prompts.messages.size(), 1);
         // unixODBC's own message for an unknown data source.
         QVERIFY2(prompts.messages[0].startsWith(kErrorPrefix + QStringLiteral("[unixODBC]")), qPrintable(prompts.messages[0]));
-        QCOMPARE(session.Odbc_ErrText(), QStringLiteral("ODBCエラー:"));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(-1));
+        QCOMPARE(prompts.messages.size(), 2);
+        QCOMPARE(prompts.messages[1], prompts.messages[0]);
     }
 
     void restoreFailureIsReported()
     {
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
-        session.Odbc_Open();
+        OdbcSession session;
+        Odbc_Open(session, prompts);
         session.Odbc_Disconnect(); // nothing connected: no message
         QVERIFY(prompts.messages.isEmpty());
         Settings settings;
         settings.dataSourceName = QStringLiteral("keep");
-        QCOMPARE(session.Odbc_Restore(QStringLiteral("DSN=NoSuchTorvelSource;"), settings.connectionString), qint16(-1));
+        QCOMPARE(Odbc_Restore(session, prompts, QStringLiteral("DSN=NoSuchTorvelSource;"), settings.connectionString), qint16(-1));
         QCOMPARE(prompts.messages.size(), 2);
         QVERIFY(prompts.messages[0].startsWith(kErrorPrefix));
         QCOMPARE(prompts.messages[1], QStringLiteral("ＤＢの復旧再接続に失敗しました。\r処理を終了します"));
@@ -218,17 +222,18 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
-        session.Odbc_Open();
+        OdbcSession session;
+        Odbc_Open(session, prompts);
         Settings settings;
         settings.connectionString = backend.connectionString;
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
-        QVERIFY(session.allocStatement());
-        QCOMPARE(session.Odbc_Restore(backend.connectionString, settings.connectionString), qint16(0));
-        QVERIFY(!session.stmtHandle); // released with the old connection
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(0));
+        DbResult<Cursor> cursor = session.openCursor();
+        QVERIFY(cursor.ok());
+        QCOMPARE(Odbc_Restore(session, prompts, backend.connectionString, settings.connectionString), qint16(0));
+        QCOMPARE(cursor->close().rc(), short(-2)); // released with the old connection: never touched again
         QVERIFY(prompts.messages.isEmpty());
         session.Odbc_Close();
-        QVERIFY(!session.connHandle && !session.envHandle);
+        QVERIFY(!session.isOpen() && !session.connectionHandle());
     }
 };
 

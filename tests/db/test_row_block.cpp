@@ -1,6 +1,6 @@
-#include "db/query_cursor.h"
 #include "db/row_block.h"
 #include "support/connected_app.h"
+#include "support/statement_watch.h"
 
 #include <QTest>
 
@@ -68,11 +68,12 @@ private Q_SLOTS:
         QFETCH(qlonglong, bound);
         QFETCH(int, count);
         ConnectedApp db(backend);
-        QVERIFY(db.app.odbc.allocStatement());
-        QueryCursor cursor(db.app.odbc);
-        QCOMPARE(cursor.execute(statement), short(QueryCursor::Success));
+        DbResult<Cursor> cursor = db.app.odbc.openCursor();
+        QVERIFY(cursor.ok());
+        StatementWatch watch(db.app.odbc);
+        QCOMPARE(cursor->execute(statement).rc(), short(SQL_SUCCESS));
         RowBlock block;
-        QVERIFY(block.bind(db.app.odbc.connHandle.get(), db.app.odbc.stmtHandle.get(), rowsWanted));
+        QVERIFY(block.bind(db.app.odbc.connectionHandle(), watch.statement(), rowsWanted));
         QCOMPARE(qulonglong(block.rowsPerBlock()), rows);
         QCOMPARE(qlonglong(block.boundColumns()), bound);
         int fetched = 0;
@@ -82,7 +83,7 @@ private Q_SLOTS:
         }
         QCOMPARE(fetched, count);
         block.release();
-        db.app.odbc.closeCursor();
+        cursor->close();
     }
 };
 

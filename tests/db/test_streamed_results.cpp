@@ -1,14 +1,15 @@
 #include "common/connection_string.h"
+#include "core/session_connect.h"
 #include "core/settings.h"
 #include "db/catalog.h"
 #include "db/distinct_values.h"
 #include "db/driver_kind.h"
 #include "db/odbc_session.h"
 #include "db/psqlodbc_options.h"
-#include "db/query_cursor.h"
 #include "db/streamed_results.h"
 #include "support/backends.h"
 #include "support/scripted_prompts.h"
+#include "support/statement_watch.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -49,19 +50,20 @@ QString variant(const QString &ini, const QString &from, const QString &to, cons
 // psqlODBC knows no row count before the end of a cursor it reads in batches.
 bool streams(OdbcSession &session)
 {
-    if (!session.allocStatement())
+    DbResult<Cursor> cursor = session.openCursor();
+    if (!cursor.ok())
         return false;
-    void *stmt = session.stmtHandle.get();
+    StatementWatch watch(session);
+    if (!cursor->execute(QStringLiteral("SELECT 伝票番号 FROM 売上")).ok())
+        return false;
+    void *stmt = watch.statement();
     bool streaming = false;
-    if (driverKind(session.connHandle.get()) == DriverKind::SQLite) {
+    if (driverKind(session.connectionHandle()) == DriverKind::SQLite) {
         SQLULEN type = SQL_CURSOR_STATIC;
         SQLGetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr);
         streaming = type == SQL_CURSOR_FORWARD_ONLY;
     }
-    SQLCHAR select[] = "SELECT 伝票番号 FROM 売上";
-    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, select, SQL_NTS)))
-        return false;
-    if (driverKind(session.connHandle.get()) == DriverKind::PsqlOdbc) {
+    if (driverKind(session.connectionHandle()) == DriverKind::PsqlOdbc) {
         SQLLEN rows = 0;
         SQLRowCount(stmt, &rows);
         streaming = rows == -1;
@@ -71,7 +73,7 @@ bool streams(OdbcSession &session)
     int fetched = 0;
     while (SQL_SUCCEEDED(SQLFetch(stmt)))
         ++fetched;
-    session.closeCursor();
+    cursor->close();
     return streaming && fetched == 8 && columns == 1;
 }
 
@@ -89,15 +91,16 @@ QStringList everythingRead(OdbcSession &session)
     }
     const DistinctValueListing values = readDistinctValues(session, QStringLiteral("SELECT DISTINCT 商品名 FROM 売上 ORDER BY 商品名"));
     read << QStringLiteral("values ") + values.values.join(u'|');
-    if (!session.allocStatement())
+    DbResult<Cursor> opened = session.openCursor();
+    if (!opened.ok())
         return read << QStringLiteral("no statement");
-    QueryCursor cursor(session);
-    if (cursor.execute(QStringLiteral("SELECT 伝票番号, 商品名 FROM 売上 ORDER BY 伝票番号")) != QueryCursor::Success)
+    Cursor &cursor = opened.value();
+    if (!cursor.execute(QStringLiteral("SELECT 伝票番号, 商品名 FROM 売上 ORDER BY 伝票番号")).clean())
         return read << QStringLiteral("statement failed");
     cursor.fetchInBlocks(0);
-    while (SQL_SUCCEEDED(cursor.fetch()))
-        read << QString::fromUtf8(cursor.read(1).toByteArray()) + u',' + QString::fromUtf8(cursor.read(2).toByteArray());
-    session.closeCursor();
+    while (cursor.fetch().ok())
+        read << QString::fromUtf8(cursor.read(1)->bytes.toByteArray()) + u',' + QString::fromUtf8(cursor.read(2)->bytes.toByteArray());
+    cursor.close();
     return read;
 }
 
@@ -170,15 +173,15 @@ private Q_SLOTS:
         if (!testBackend(backend))
             QSKIP(qPrintable(noBackendsMessage()));
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
-        session.Odbc_Open();
+        OdbcSession session;
+        Odbc_Open(session, prompts);
         Settings settings;
         settings.connectionString = connection;
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(0));
         QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(streams(session), streaming);
         if (backend == QLatin1String("postgresql"))
-            QCOMPARE(psqlodbc::cursorOptions(session.connHandle.get()).fetchRows, fetchRows);
+            QCOMPARE(psqlodbc::cursorOptions(session.connectionHandle()).fetchRows, fetchRows);
 
         // What is kept (and written to the settings and condition files) is
         // the string as the driver completed it for the user's own string.
@@ -189,7 +192,7 @@ private Q_SLOTS:
                      qPrintable(kept));
         // And it leads to the same behaviour the next time.
         session.Odbc_Disconnect();
-        QCOMPARE(session.Odbc_Connect(settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(session, prompts, settings.connectionString), qint16(0));
         QCOMPARE(settings.connectionString, kept);
         QCOMPARE(streams(session), streaming);
         session.Odbc_Close();
@@ -293,22 +296,25 @@ private Q_SLOTS:
         QStringList read[2];
         for (const bool streaming : {false, true}) {
             ScriptedPrompts prompts;
-            OdbcSession session(prompts);
-            session.Odbc_Open();
+            OdbcSession session;
+            Odbc_Open(session, prompts);
             QString connection = streaming ? *streamed_results::mariaDbStreamingConnection(backend->connectionString)
                                            : backend->connectionString;
             const QString given = connection;
-            QCOMPARE(session.Odbc_Connect(connection), qint16(0));
+            QCOMPARE(Odbc_Connect(session, prompts, connection), qint16(0));
             // The driver hands the string back as it got it: nothing the
             // program added for the login timeout or for streaming stays.
             QCOMPARE(connection, given);
             char version[32] = {};
-            QVERIFY(SQL_SUCCEEDED(SQLGetInfo(session.connHandle.get(), SQL_DRIVER_VER, version, sizeof version, nullptr)));
+            QVERIFY(SQL_SUCCEEDED(SQLGetInfo(session.connectionHandle(), SQL_DRIVER_VER, version, sizeof version, nullptr)));
             if (!streaming && streamed_results::mariaDbStreams(QString::fromLatin1(version)))
                 QSKIP("this MariaDB driver streams; the test is for one that does not");
-            QVERIFY(session.allocStatement());
+            SQLHSTMT probe = nullptr;
+            QVERIFY(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, session.connectionHandle(), &probe)));
             SQLULEN cursorType = 0;
-            QVERIFY(SQL_SUCCEEDED(SQLGetStmtAttr(session.stmtHandle.get(), SQL_ATTR_CURSOR_TYPE, &cursorType, 0, nullptr)));
+            const bool typeRead = SQL_SUCCEEDED(SQLGetStmtAttr(probe, SQL_ATTR_CURSOR_TYPE, &cursorType, 0, nullptr));
+            SQLFreeHandle(SQL_HANDLE_STMT, probe);
+            QVERIFY(typeRead);
             QCOMPARE(cursorType, SQLULEN(streaming ? SQL_CURSOR_FORWARD_ONLY : SQL_CURSOR_STATIC));
             read[streaming] = everythingRead(session);
             QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(u'|')));

@@ -2,6 +2,7 @@
 #include "condfile/condition_file.h"
 #include "condfile/condition_file_window.h"
 #include "core/app_state.h"
+#include "core/session_connect.h"
 #include "designer/data_source_dialog_model.h"
 #include "support/backends.h"
 #include "support/scripted_prompts.h"
@@ -27,14 +28,14 @@ struct Session {
     explicit Session(bool open = true)
     {
         if (open)
-            app.odbc.Odbc_Open();
+            Odbc_Open(app.odbc, app.prompts);
     }
 
     // Connected to the backend the way an earlier "実行" leaves it.
     void connect(const Backend &backend)
     {
         app.settings.connectionString = backend.connectionString;
-        QCOMPARE(app.odbc.Odbc_Connect(app.settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString), qint16(0));
     }
 
     // The driver asks for a login when the data source does not carry one.
@@ -45,7 +46,7 @@ struct Session {
     }
 
     // True while a connection is open: only then is a statement handle given.
-    bool connectionOpen() { return app.odbc.allocStatement(); }
+    bool connectionOpen() { return app.odbc.openCursor().ok(); }
 };
 
 } // namespace
@@ -192,7 +193,7 @@ private Q_SLOTS:
             QCOMPARE(s.app.dataSourceDialogMode, qint16(9));
             // The new name stays; the designer goes back to the previous string.
             QCOMPARE(s.app.settings.dataSourceName, backend.dsn);
-            QCOMPARE(s.app.odbc.Odbc_Restore(previous, s.app.settings.connectionString), qint16(0));
+            QCOMPARE(Odbc_Restore(s.app.odbc, s.app.prompts, previous, s.app.settings.connectionString), qint16(0));
             QVERIFY(s.connectionOpen());
         } else {
             // The completed string carries the login: no second question.

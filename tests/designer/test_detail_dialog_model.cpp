@@ -1,3 +1,4 @@
+#include "core/session_connect.h"
 #include "core/settings.h"
 #include "db/catalog.h"
 #include "db/odbc_session.h"
@@ -85,7 +86,7 @@ private Q_SLOTS:
         ConnectedApp db(backend);
         DetailExchange exchange;
         QVERIFY(prepareDetail(exchange, sourceFor(db.app.odbc, table, column), db.prompts));
-        DetailDialogModel dialog(db.app.odbc, exchange);
+        DetailDialogModel dialog(db.app.odbc, db.prompts, exchange);
         dialog.load();
         dialog.activate();
         QCOMPARE(dialog.statement(), statement);
@@ -142,7 +143,7 @@ private Q_SLOTS:
         ConnectedApp db(backend);
         DetailExchange exchange;
         QVERIFY(prepareDetail(exchange, sourceFor(db.app.odbc, table, column), db.prompts));
-        DetailDialogModel dialog(db.app.odbc, exchange);
+        DetailDialogModel dialog(db.app.odbc, db.prompts, exchange);
         dialog.load();
         dialog.activate();
         const int index = int(dialog.lstData().indexOf(pick));
@@ -166,7 +167,7 @@ private Q_SLOTS:
         DetailSource source = sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("数量"));
         source.columnName = QStringLiteral("no_such_column");
         QVERIFY(prepareDetail(exchange, source, db.prompts));
-        DetailDialogModel dialog(db.app.odbc, exchange);
+        DetailDialogModel dialog(db.app.odbc, db.prompts, exchange);
         dialog.load();
         dialog.activate();
         QCOMPARE(db.prompts.messages.size(), 1);
@@ -180,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.lstDataEnabled() && dialog.txtNumEnabled() && dialog.cmbTaniEnabled());
         // The connection is still good for the next opening.
         QVERIFY(prepareDetail(exchange, sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("数量")), db.prompts));
-        DetailDialogModel again(db.app.odbc, exchange);
+        DetailDialogModel again(db.app.odbc, db.prompts, exchange);
         again.load();
         again.activate();
         QCOMPARE(again.lstData().size(), 7); // 10, 3, 1, 2, 5, 0 and NULL
@@ -190,11 +191,11 @@ private Q_SLOTS:
     void noStatementHandleEndsTheProgram()
     {
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
-        session.Odbc_Open(); // never connected: the driver manager refuses a statement handle
+        OdbcSession session;
+        Odbc_Open(session, prompts); // never connected: the driver manager refuses a statement handle
         DetailExchange exchange;
         QVERIFY(prepareDetail(exchange, {QStringLiteral("売上"), {}, QStringLiteral("売上"), QStringLiteral("商品名"), 12}, prompts));
-        DetailDialogModel dialog(session, exchange);
+        DetailDialogModel dialog(session, prompts, exchange);
         dialog.load();
         QVERIFY_THROWS_EXCEPTION(ProgramEnded, dialog.activate());
         QCOMPARE(prompts.messages, QStringList{QStringLiteral("SQL TABLE Get Memory Error(No.1)")});
@@ -307,11 +308,11 @@ private Q_SLOTS:
         QFETCH(bool, unitFirst);
         QFETCH(QString, preview);
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
+        OdbcSession session;
         DetailExchange exchange;
         exchange.isDateColumn = true;
         exchange.sourceTypeCode = 9;
-        DetailDialogModel dialog(session, exchange);
+        DetailDialogModel dialog(session, prompts, exchange);
         dialog.load();
         QCOMPARE(dialog.cmbTaniEntries(), QStringList({"当日", "日前", "日後", "月前", "月後", "年前", "年後"}));
         QCOMPARE(dialog.cmbTani(), 0);
@@ -335,9 +336,9 @@ private Q_SLOTS:
     void modeSwitchAndDisabledControls()
     {
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
+        OdbcSession session;
         DetailExchange exchange;
-        DetailDialogModel dialog(session, exchange);
+        DetailDialogModel dialog(session, prompts, exchange);
         dialog.load();
         QCOMPARE(dialog.optSel(), 0);
         dialog.clickOptSel(1);
@@ -382,12 +383,12 @@ private Q_SLOTS:
         QFETCH(bool, optAccess);
         QFETCH(int, extraction);
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
+        OdbcSession session;
         DetailExchange exchange;
         exchange.isDateColumn = isDateColumn;
         exchange.odbcNotation = odbcNotation;
         exchange.extractMode = qint16(extractMode);
-        DetailDialogModel dialog(session, exchange);
+        DetailDialogModel dialog(session, prompts, exchange);
         dialog.load();
         QCOMPARE(dialog.frameDateEnabled(), isDateColumn);
         QCOMPARE(dialog.frameDetailEnabled(), isDateColumn);
@@ -402,12 +403,12 @@ private Q_SLOTS:
     void confirmAndCarryOver()
     {
         ScriptedPrompts prompts;
-        OdbcSession session(prompts);
+        OdbcSession session;
         DetailExchange exchange;
 
         // A date column, list mode, nothing picked: no result, but the choices stay.
         exchange.isDateColumn = true;
-        DetailDialogModel first(session, exchange);
+        DetailDialogModel first(session, prompts, exchange);
         first.load();
         first.clickOptODBC();
         first.clickOptDateTime();
@@ -418,7 +419,7 @@ private Q_SLOTS:
 
         // Another column in list mode leaves them alone.
         exchange.isDateColumn = false;
-        DetailDialogModel second(session, exchange);
+        DetailDialogModel second(session, prompts, exchange);
         second.load();
         second.clickCmdOk();
         QVERIFY(exchange.odbcNotation);
@@ -426,7 +427,7 @@ private Q_SLOTS:
 
         // Parameter mode on it: the design selection optODBC counts.
         exchange.odbcNotation = false;
-        DetailDialogModel third(session, exchange);
+        DetailDialogModel third(session, prompts, exchange);
         third.load();
         third.clickOptSel(1);
         third.clickCmdOk();
@@ -436,7 +437,7 @@ private Q_SLOTS:
 
         // Closing returns nothing.
         exchange.isDateColumn = true;
-        DetailDialogModel fourth(session, exchange);
+        DetailDialogModel fourth(session, prompts, exchange);
         fourth.load();
         QVERIFY(fourth.optODBC() && fourth.optTime());
         fourth.clickOptSel(1);

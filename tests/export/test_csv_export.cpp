@@ -1,6 +1,7 @@
 #include "common/codec.h"
 #include "core/query_design.h"
-#include "db/query_cursor.h"
+#include "core/session_connect.h"
+#include "support/statement_watch.h"
 #include "db/row_block.h"
 #include "designer/create_csv.h"
 #include "export/csv_export.h"
@@ -186,14 +187,15 @@ struct BlockTable {
     // The bound buffer the export gives the name column, as the driver describes it.
     static qsizetype nameWidth(ConnectedApp &db)
     {
-        QueryCursor cursor(db.app.odbc);
-        if (!db.app.odbc.allocStatement() || cursor.execute(QStringLiteral("SELECT name FROM blk")) != QueryCursor::Success)
+        DbResult<Cursor> cursor = db.app.odbc.openCursor();
+        StatementWatch watch(db.app.odbc);
+        if (!cursor.ok() || !cursor->execute(QStringLiteral("SELECT name FROM blk")).clean())
             return 0;
         SQLCHAR label[64] = {};
         SQLSMALLINT length = 0, type = 0, scale = 0, nullable = 0;
         SQLULEN size = 0;
-        SQLDescribeCol(db.app.odbc.stmtHandle.get(), 1, label, SQLSMALLINT(sizeof label), &length, &type, &size, &scale, &nullable);
-        db.app.odbc.closeCursor();
+        SQLDescribeCol(watch.statement(), 1, label, SQLSMALLINT(sizeof label), &length, &type, &size, &scale, &nullable);
+        cursor->close();
         return RowBlock::boundWidth(type, size, 0);
     }
     static ExportRequest request(const QString &fileName)
@@ -446,18 +448,19 @@ private Q_SLOTS:
         // written; closing the cursor then makes the next read fail, as a
         // server gone at that moment would.
         struct ClosingPrompts : ScriptedPrompts {
-            OdbcSession *session = nullptr;
+            StatementWatch *watch = nullptr;
             Answer askYesNo(const QString &text) override
             {
-                session->closeCursor();
+                SQLFreeStmt(watch->statement(), SQL_CLOSE);
                 return ScriptedPrompts::askYesNo(text);
             }
         } prompts;
         AppState app{prompts};
-        prompts.session = &app.odbc;
-        app.odbc.Odbc_Open();
+        StatementWatch watch(app.odbc);
+        prompts.watch = &watch;
+        Odbc_Open(app.odbc, app.prompts);
         app.settings.connectionString = backend.connectionString;
-        QCOMPARE(app.odbc.Odbc_Connect(app.settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString), qint16(0));
         prompts.answers.enqueue(Answer::No);
 
         QTemporaryDir dir;

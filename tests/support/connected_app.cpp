@@ -1,47 +1,59 @@
 #include "support/connected_app.h"
 
 #include "common/codec.h"
+#include "core/session_connect.h"
 #include "db/catalog.h"
-#include "db/query_cursor.h"
+#include "db/odbc_session.h"
+
+#include <sql.h>
 
 ConnectedApp::ConnectedApp(const Backend &backend)
 {
-    app.odbc.Odbc_Open();
+    Odbc_Open(app.odbc, app.prompts);
     app.settings.connectionString = backend.connectionString;
-    if (app.odbc.Odbc_Connect(app.settings.connectionString) != 0)
+    if (Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString) != 0)
         qFatal("cannot connect to the %s test database", qPrintable(backend.name));
 }
 
 void ConnectedApp::exec(const QString &statement)
 {
-    QueryCursor cursor(app.odbc);
-    const short rc = app.odbc.allocStatement() ? cursor.execute(statement) : short(QueryCursor::Error);
-    if (rc != QueryCursor::Success && rc != QueryCursor::SuccessWithInfo)
-        qFatal("%s: %s", qPrintable(statement), qPrintable(app.odbc.Odbc_ErrText()));
-    app.odbc.closeCursor();
+    DbResult<Cursor> cursor = app.odbc.openCursor();
+    if (!cursor.ok())
+        qFatal("%s: %s", qPrintable(statement), qPrintable(odbcErrorText(cursor.error())));
+    const DbStatus executed = cursor->execute(statement);
+    // Under ODBC 3 a change of no rows reports SQL_NO_DATA.
+    if (!executed.ok() && executed.rc() != SQL_NO_DATA)
+        qFatal("%s: %s", qPrintable(statement), qPrintable(odbcErrorText(executed.error())));
 }
 
 QString ConnectedApp::value(const QString &statement)
 {
-    QueryCursor cursor(app.odbc);
-    const short rc = app.odbc.allocStatement() ? cursor.execute(statement) : short(QueryCursor::Error);
-    if (rc != QueryCursor::Success && rc != QueryCursor::SuccessWithInfo)
-        qFatal("%s: %s", qPrintable(statement), qPrintable(app.odbc.Odbc_ErrText()));
+    DbResult<Cursor> cursor = app.odbc.openCursor();
+    if (!cursor.ok())
+        qFatal("%s: %s", qPrintable(statement), qPrintable(odbcErrorText(cursor.error())));
+    const DbStatus executed = cursor->execute(statement);
+    if (!executed.ok())
+        qFatal("%s: %s", qPrintable(statement), qPrintable(odbcErrorText(executed.error())));
     QString text;
-    const short fetched = cursor.fetch();
-    if (fetched == QueryCursor::Success || fetched == QueryCursor::SuccessWithInfo)
-        text = codec::fromOdbc(cursor.read(1).bytes);
-    app.odbc.closeCursor();
+    if (cursor->fetch().ok()) {
+        const DbResult<ColumnReader::Value> value = cursor->read(1);
+        if (value.ok())
+            text = codec::fromOdbc(value->bytes);
+    }
     return text;
 }
 
 DetailSource sourceFor(OdbcSession &session, const QString &table, const QString &column)
 {
     const TableListing listing = Table_List(session);
+    if (!listing.failures.isEmpty())
+        qFatal("cannot list the tables: %s", qPrintable(odbcErrorText(listing.failures.first().error)));
     for (const TableEntry &entry : listing.tables) {
         if (entry.name != table || (listing.hasOwners == 1 && entry.owner == QLatin1String("s2")))
             continue;
         const ColumnListing columns = Column_List(session, entry, listing.hasOwners);
+        if (!columns.failures.isEmpty())
+            qFatal("cannot list the columns: %s", qPrintable(odbcErrorText(columns.failures.first().error)));
         for (const ColumnEntry &c : columns.columns) {
             if (c.name == column)
                 return {entry.name, columns.owner, columns.tableReference, c.name, c.typeCode};

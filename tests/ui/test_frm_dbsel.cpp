@@ -1,4 +1,5 @@
 #include "core/app_state.h"
+#include "core/session_connect.h"
 #include "support/backends.h"
 #include "support/scripted_prompts.h"
 #include "support/widgets.h"
@@ -19,7 +20,7 @@ namespace {
 struct Session {
     ScriptedPrompts prompts;
     AppState app{prompts};
-    Session() { app.odbc.Odbc_Open(); }
+    Session() { Odbc_Open(app.odbc, app.prompts); }
 };
 
 // Shown and active, so that focus and keys behave as for the user.

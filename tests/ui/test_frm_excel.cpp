@@ -538,7 +538,7 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(s.settingsFile.path()), written);
         if (written)
             QCOMPARE(s.settingsFile.ReadSetting(QStringLiteral("環境設定"), QStringLiteral("ＳＱＬ表示")), QStringLiteral("OFF"));
-        QCOMPARE(bool(s.db.app.odbc.envHandle), !closed);
+        QCOMPARE(s.db.app.odbc.isOpen(), !closed);
     }
 
     // While the export lets events run, the rest of the designer ignores the
@@ -595,7 +595,7 @@ private Q_SLOTS:
         s.window.close();
         QVERIFY(s.db.prompts.messages.isEmpty());
         QVERIFY(!QFile::exists(s.settingsFile.path()));
-        QVERIFY(!s.db.app.odbc.envHandle);
+        QVERIFY(!s.db.app.odbc.isOpen());
     }
 };
 

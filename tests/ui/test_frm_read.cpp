@@ -2,7 +2,8 @@
 #include "condfile/condition_file.h"
 #include "core/app_paths.h"
 #include "core/app_state.h"
-#include "db/query_cursor.h"
+#include "core/session_connect.h"
+#include "db/odbc_session.h"
 #include "support/backends.h"
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
@@ -70,12 +71,8 @@ void chooseFolder(QWidget *window, const QString &path)
 
 bool tableReachable(AppState &app, const QString &table)
 {
-    if (!app.odbc.allocStatement())
-        return false;
-    QueryCursor cursor(app.odbc);
-    const bool found = cursor.execute(u"SELECT COUNT(*) FROM "_s + table) == QueryCursor::Success;
-    app.odbc.closeCursor();
-    return found;
+    DbResult<Cursor> cursor = app.odbc.openCursor();
+    return cursor.ok() && cursor->execute(u"SELECT COUNT(*) FROM "_s + table).clean();
 }
 
 } // namespace
@@ -92,9 +89,9 @@ private Q_SLOTS:
             QSKIP(qPrintable(noBackendsMessage()));
         Desk desk;
         AppState &app = desk.app;
-        app.odbc.Odbc_Open();
+        Odbc_Open(app.odbc, app.prompts);
         app.settings.connectionString = sqlite;
-        QCOMPARE(app.odbc.Odbc_Connect(app.settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString), qint16(0));
         app.design.tableName = u"t_types"_s;
         app.settings.csvFileName = u"/data/月次.csv"_s;
 
@@ -126,7 +123,7 @@ private Q_SLOTS:
         // Elsewhere now: a database without the saved design's table.
         app.odbc.Odbc_Disconnect();
         app.settings.connectionString = u"DRIVER=TorvelSQLite3;Database="_s + desk.path(u"other.db"_s) + u';';
-        QCOMPARE(app.odbc.Odbc_Connect(app.settings.connectionString), qint16(0));
+        QCOMPARE(Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString), qint16(0));
         QVERIFY(!tableReachable(app, u"t_types"_s));
         app.design = QueryDesign();
         app.settings.csvFileName = u"/data/other.csv"_s;

@@ -1,6 +1,7 @@
 #include "ui/qt_prompts.h"
 #include "ui/window_helpers.h"
 
+#include "core/session_connect.h"
 #include "db/odbc_session.h"
 #include "support/backends.h"
 #include "support/modal.h"
@@ -86,8 +87,8 @@ private Q_SLOTS:
         if (!backend)
             QSKIP(qPrintable(noBackendsMessage()));
         QtPrompts prompts(QStringLiteral("Torvel for ODBC"));
-        OdbcSession session(prompts);
-        session.Odbc_Open();
+        OdbcSession session;
+        Odbc_Open(session, prompts);
         QString destination;
         Qt::TextFormat reasonFormat = Qt::AutoText;
         whenShown<QDialog>([&](QDialog *dialog) {
@@ -100,7 +101,7 @@ private Q_SLOTS:
             dialog->accept();
         });
         QString connection = QStringLiteral("DSN=%1;").arg(backend->dsn);
-        QCOMPARE(session.Odbc_Connect(connection), qint16(0));
+        QCOMPARE(Odbc_Connect(session, prompts, connection), qint16(0));
         QCOMPARE(destination, QStringLiteral("127.0.0.1:") + qEnvironmentVariable(qPrintable(portVariable)));
         QCOMPARE(reasonFormat, Qt::PlainText);
         session.Odbc_Close();

@@ -147,7 +147,7 @@ private Q_SLOTS:
             // and with it the program.
             QVERIFY(closeRefused);
             QVERIFY(!designer->isVisible());
-            QVERIFY(!run.app.odbc.connHandle);
+            QVERIFY(!run.app.odbc.isOpen());
             QVERIFY(!QFile::exists(run.dir.filePath(u"torvelo.ini"_s)));
         } else {
             QVERIFY(designer->isVisible());

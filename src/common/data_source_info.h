@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// A data source as the driver manager lists it.
+struct DataSourceInfo {
+    QString name;
+    QString driver;
+    bool system = false;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "db/column_reader.h"
+#include "db/db_error.h"
+#include "db/statement.h"
+
+#include <QString>
+
+#include <memory>
+
+class OdbcSession;
+class RowBlock;
+
+// A statement run on its own statement handle, read row by row. The cursor
+// owns the handle: it is freed with the cursor.
+class Cursor {
+public:
+    Cursor(Statement statement, OdbcSession &session);
+    ~Cursor();
+    Cursor(Cursor &&) noexcept;
+    Cursor &operator=(Cursor &&) = delete;
+    Cursor(const Cursor &) = delete;
+
+    // SQLExecDirect; a warning comes back as a success with its records.
+    DbStatus execute(const QString &statement);
+    // The catalog as a result: every table-like object (SQLTables with no
+    // arguments), or the columns of the tables matching the patterns
+    // (SQLColumns; an empty owner pattern is none).
+    DbStatus tables();
+    DbStatus columns(const QByteArray &ownerPattern, const QByteArray &tablePattern);
+    DbResult<short> columnCount();
+    // The result column's name as the driver describes it.
+    DbResult<QString> columnName(unsigned short column);
+    // After execute, before the first fetch: rows come from the driver in
+    // blocks through bound buffers where it can give them so (RowBlock), and
+    // are still handed out one at a time. rowsWanted (0: all) keeps the
+    // blocks from reading far past a row limit.
+    void fetchInBlocks(qint32 rowsWanted);
+    // SQL_SUCCESS or SQL_SUCCESS_WITH_INFO for a row, SQL_NO_DATA after the
+    // last, else the failure; kDriverFaultCode when the driver faulted inside
+    // the call and the session has abandoned it.
+    DbStatus fetch();
+    // A column of the current row, whole; the bytes stay valid until the next read.
+    DbResult<ColumnReader::Value> read(unsigned short column);
+    // SQLFreeStmt(SQL_CLOSE): the result is done with; the handle stays.
+    DbStatus close();
+
+private:
+    DbStatus statusOf(short rc, const char *operation) const;
+
+    Statement m_statement;
+    OdbcSession *m_session;
+    ColumnReader m_reader;
+    std::unique_ptr<RowBlock> m_block;
+};

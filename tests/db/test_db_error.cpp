@@ -1,0 +1,90 @@
+#include "db/db_error.h"
+#include "db/odbc_session.h"
+#include "support/backends.h"
+#include "support/connected_app.h"
+
+#include <QTest>
+
+class TestDbError : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void utf8Prefix_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray a = QByteArrayLiteral("\xE3\x81\x82");         // あ, three bytes
+        const QByteArray face = QByteArrayLiteral("\xF0\x9F\x98\x80"); // four bytes
+        QTest::newRow("fits") << QByteArray("abc") << 5 << QByteArray("abc");
+        QTest::newRow("ascii cut") << QByteArray("abc") << 2 << QByteArray("ab");
+        QTest::newRow("between characters") << a + a << 3 << a;
+        QTest::newRow("inside the second") << a + a << 5 << a;
+        QTest::newRow("after its first byte") << a + a << 4 << a;
+        QTest::newRow("four-byte character cut") << "x" + face << 4 << QByteArray("x");
+        QTest::newRow("four-byte character whole") << "x" + face << 5 << "x" + face;
+        QTest::newRow("nothing fits") << a << 2 << QByteArray();
+        QTest::newRow("already cut") << a + a.left(2) << 10 << a;
+        QTest::newRow("stray continuation kept") << QByteArray("a\x81") << 10 << QByteArray("a\x81");
+    }
+    void utf8Prefix()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, maxBytes);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(::utf8Prefix(text, maxBytes).toByteArray(), expected);
+    }
+
+    // PostgreSQL names the refused value in its message: the message comes
+    // whole however long, and a long one that psqlODBC hands over in several
+    // records is joined without a broken character where they meet.
+    void driverMessageWhole_data()
+    {
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<bool>("severalRecords");
+        QTest::newRow("beyond 255 bytes") << 100 << false;
+        QTest::newRow("beyond the first buffer") << 1000 << true;
+    }
+    void driverMessageWhole()
+    {
+        QFETCH(int, characters);
+        QFETCH(bool, severalRecords);
+        REQUIRE_BACKEND("postgresql");
+        ConnectedApp db(*backend);
+        const QString value = QString(characters, QChar(u'あ'));
+        DbResult<Cursor> cursor = db.app.odbc.openCursor();
+        QVERIFY(cursor.ok());
+        const DbStatus executed = cursor->execute(QStringLiteral("SELECT CAST('%1' AS integer)").arg(value));
+        QVERIFY(!executed.ok());
+        const DbError &error = executed.error();
+        QCOMPARE(error.operation, QStringLiteral("SQLExecDirect"));
+        QCOMPARE(error.returnCode, short(-1));
+        QVERIFY(!error.records.isEmpty());
+        QCOMPARE(error.records.first().state, QStringLiteral("22P02"));
+        QCOMPARE(error.records.size() > 1, severalRecords);
+        const QString text = odbcErrorText(error);
+        QVERIFY2(text.startsWith(QStringLiteral("ODBCエラー:ERROR: invalid input syntax for type integer: \"") + value + u'"'),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QChar::ReplacementCharacter));
+        QString joined;
+        for (const DiagnosticRecord &record : error.records)
+            joined += record.message;
+        QCOMPARE(QStringLiteral("ODBCエラー:") + joined, text);
+    }
+
+    // A warning is a success that carries its records.
+    void warningIsSuccessWithRecords()
+    {
+        REQUIRE_BACKEND("postgresql");
+        ConnectedApp db(*backend);
+        DbResult<Cursor> cursor = db.app.odbc.openCursor();
+        QVERIFY(cursor.ok());
+        const DbStatus executed = cursor->execute(QStringLiteral("DO $$ BEGIN RAISE NOTICE 'お知らせ'; END $$"));
+        QVERIFY(executed.ok());
+        QVERIFY(!executed.clean());
+        QCOMPARE(executed.rc(), short(1));
+        QVERIFY2(odbcErrorText(executed.error()).contains(QStringLiteral("お知らせ")), qPrintable(odbcErrorText(executed.error())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbError)
+#include "test_db_error.moc"
