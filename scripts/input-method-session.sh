@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a desktop of its own as a Japanese office user has it: a
-# virtual X server, openbox, a session bus and ibus with the anthy engine on.
+# virtual X server, openbox, a session bus and ibus with the anthy engine,
+# switched on (hiragana) as the user does first with the 半角/全角 key.
 #   scripts/input-method-session.sh COMMAND [ARGUMENTS...]
 # Ends with the command's status, or with 77 (skipped) and the reason on
 # stderr when the desktop cannot be set up here.
@@ -36,7 +37,9 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || skip "
 
 # ibus keeps its address and settings under these folders; the anthy engine
 # is a Python program that needs Debian's own python3 with its modules.
-export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" GSETTINGS_BACKEND=memory
+export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" GSETTINGS_BACKEND=keyfile
+mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+printf '[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n' >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
 export PATH="/usr/bin:$PATH" QT_IM_MODULE=ibus XMODIFIERS=@im=ibus QT_QPA_PLATFORM=xcb
 export IBUS_SESSION_LOG="$work/ibus.log"
 exec 4>&1

@@ -207,9 +207,9 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     app.settings.connectionString = args.value(2, QStringLiteral("DSN=TorvelDemo;"));
     app.settings.dataSourceName = QStringLiteral("TorvelDemo");
-    const QDir folder(args.value(3, scratch.path()));
-    app.settings.csvFileName = folder.absoluteFilePath(QStringLiteral("売上.csv"));
-    app.settings.workFolder = folder.absolutePath() + u'/';
+    const QDir demo(args.value(3, scratch.path()));
+    app.settings.csvFileName = demo.absoluteFilePath(QStringLiteral("売上.csv"));
+    app.settings.workFolder = demo.absolutePath() + u'/';
     app.settings.showStatement = true;
     app.settings.writeHeader = true;
     app.settings.converterPath = QStringLiteral("/usr/bin/sheetconv");
@@ -287,8 +287,8 @@ int main(int argc, char **argv)
     FrmProp convert(app, app.settings.csvFileName);
     save(&convert, out, QStringLiteral("frmProp"));
     // A failure whose text needs more than the status line's one line.
-    app.settings.converterPath = folder.absoluteFilePath(QStringLiteral("変換プログラムの置き場所/まだ作られていないフォルダ/sheetconv"));
-    app.settings.excelFileName = folder.absoluteFilePath(QStringLiteral("売上集計.xlsx"));
+    app.settings.converterPath = demo.absoluteFilePath(QStringLiteral("変換プログラムの置き場所/まだ作られていないフォルダ/sheetconv"));
+    app.settings.excelFileName = demo.absoluteFilePath(QStringLiteral("売上集計.xlsx"));
     app.settings.columnPosition = 1;
     app.settings.rowPosition = 1;
     FrmProp failed(app, app.settings.csvFileName);

@@ -122,6 +122,17 @@ public:
             // Only the committed text counts; a composition in progress shows nothing.
             insertWhole(static_cast<QInputMethodEvent *>(event)->commitString());
             return true;
+        case QEvent::InputMethodQuery: {
+            // The line edit answers that it takes the input method whatever
+            // its attribute says, and Qt asks it again on every edit: after
+            // the first key ibus would take the digits and compose them.
+            auto *query = static_cast<QInputMethodQueryEvent *>(event);
+            if (!(query->queries() & Qt::ImEnabled))
+                return false;
+            static_cast<QObject *>(m_box)->event(query);
+            query->setValue(Qt::ImEnabled, false);
+            return true;
+        }
         case QEvent::ContextMenu:
             contextMenu(static_cast<QContextMenuEvent *>(event));
             return true;

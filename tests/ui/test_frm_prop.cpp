@@ -211,6 +211,10 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(box->text(), shown);
+        // Qt asks again after every edit whether the box takes the input method.
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QApplication::sendEvent(box, &query);
+        QVERIFY(!query.value(Qt::ImEnabled).toBool());
         const QString inModel = name == u"txtMax"_s   ? dialog.model().txtMax()
                               : name == u"txtCol"_s ? dialog.model().txtCol()
                                                     : dialog.model().txtRow();

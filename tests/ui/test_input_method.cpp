@@ -1,5 +1,5 @@
 // Typing through the real input method: run by scripts/input-method-session.sh
-// on an X display with openbox and ibus-anthy switched on. The keys go in
+// on an X display with openbox and ibus-anthy switched on (hiragana). The keys go in
 // through the X server (xdotool), as a keyboard's would.
 #include "core/ini_file.h"
 #include "designer/detail_exchange.h"
@@ -57,16 +57,17 @@ bool inputMethodComposes(QLineEdit *box)
     return QTest::qWaitFor([box] { return box->text() == u"あ"_s; }, 5000);
 }
 
-// The digits typed into the box arrive as ASCII digits: the input method
-// stays out of it, also after the key that toggles it.
-void typeDigits(QLineEdit *box, const QString &expected)
+// The digits typed into the box arrive as ASCII digits, at once: the input
+// method, which would compose "１００" and wait for Enter, stays out of it.
+void typeDigits(QLineEdit *box, const QString &digits)
 {
     QVERIFY2(focusBox(box), qPrintable(box->objectName()));
     QVERIFY(!box->testAttribute(Qt::WA_InputMethodEnabled));
-    QVERIFY(pressKeys({u"BackSpace"_s, u"1"_s, u"0"_s}));
-    QTRY_COMPARE(box->text(), expected.left(2));
-    QVERIFY(pressKeys({u"Zenkaku_Hankaku"_s, u"0"_s, u"Zenkaku_Hankaku"_s}));
-    QTRY_COMPARE(box->text(), expected);
+    QStringList keys{u"BackSpace"_s};
+    for (const QChar c : digits)
+        keys << QString(c);
+    QVERIFY(pressKeys(keys));
+    QTRY_COMPARE(box->text(), digits);
 }
 
 } // namespace
@@ -112,6 +113,8 @@ private Q_SLOTS:
         FrmExcel window(db.app, settingsFile, seams, DesignerWindows{});
         window.show();
         window.firstActivation();
+        if (!inputMethodComposes(child<QLineEdit>(&window, "txtName")))
+            QSKIP("ibus-anthy did not compose \"a\" into \"あ\" in an ordinary box: the input method is not working here");
         QTest::mouseClick(child<QRadioButton>(&window, "optMax0"), Qt::LeftButton);
         typeDigits(child<QLineEdit>(&window, "txtMax"), u"100"_s);
         QCOMPARE(window.model().txtMax, u"100"_s);
