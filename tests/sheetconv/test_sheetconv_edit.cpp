@@ -424,7 +424,8 @@ for i in range(4):
     ws.append(["old%d" % i, i, 7, "n"])
 ws.auto_filter.ref = "A1:C5"
 for name, ref in [("Body", "$A$2:$C$5"), ("WithHeader", "$A$1:$C$5"), ("Relative", "A2:C5"),
-                  ("Wider", "$A$2:$D$5"), ("Elsewhere", "$A$10:$C$12"), ("Lower", "$A$3:$C$5")]:
+                  ("Wider", "$A$2:$D$5"), ("Elsewhere", "$A$10:$C$12"), ("Lower", "$A$3:$C$5"),
+                  ("HeaderOnly", "$A$1:$C$1")]:
     wb.defined_names.append(DefinedName(name, attr_text="'一覧 表'!" + ref))
 wb.save(sys.argv[1])
 print("{}")
@@ -447,6 +448,7 @@ print("{}")
         QCOMPARE(names[u"Wider"_s].toString(), u"'一覧 表'!$A$2:$D$5"_s);
         QCOMPARE(names[u"Elsewhere"_s].toString(), u"'一覧 表'!$A$10:$C$12"_s);
         QCOMPARE(names[u"Lower"_s].toString(), u"'一覧 表'!$A$3:$C$5"_s);
+        QCOMPARE(names[u"HeaderOnly"_s].toString(), u"'一覧 表'!$A$1:$C$1"_s);
     }
 
     // A table that would grow over another is refused: Excel would not open

@@ -175,7 +175,9 @@ void growDefinedNames(WorkbookParts &parts, const std::string &sheet, const Shee
             if (g.before == *range)
                 return growing_ranges::withRange(reference, g.after);
         }
-        const bool fromTheBlock = range->firstRow == block.firstRow || range->firstRow == block.firstRow - 1;
+        // A name over the header alone holds none of the list: it stays.
+        const bool fromTheBlock = (range->firstRow == block.firstRow || range->firstRow == block.firstRow - 1)
+                               && range->lastRow >= block.firstRow;
         if (!fromTheBlock || range->firstColumn != block.firstColumn || range->lastColumn != block.lastColumn())
             return std::nullopt;
         const int headerRows = range->firstRow == block.firstRow - 1 ? 1 : 0;
