@@ -451,6 +451,37 @@ print("{}")
         QCOMPARE(names[u"HeaderOnly"_s].toString(), u"'一覧 表'!$A$1:$C$1"_s);
     }
 
+    // In a one-column list, names of a single cell (the header, the first
+    // value) stay cells; the name over the column's rows follows them.
+    void singleCellNamesStayCells()
+    {
+        const QString book = m_dir + u"/名前 %1.xlsx"_s.arg(++m_serial);
+        const QJsonObject made = runPython(R"PY(
+import sys
+import openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+for row in [["h"], [1], [2]]:
+    ws.append(row)
+for name, ref in [("Title", "$A$1"), ("First", "$A$2"), ("Column", "$A$2:$A$3")]:
+    wb.defined_names.append(DefinedName(name, attr_text="Data!" + ref))
+wb.save(sys.argv[1])
+print("{}")
+)PY", {book});
+        QVERIFY2(!made.contains(u"error"_s), qPrintable(made[u"error"_s].toString()));
+        Records data;
+        for (int i = 0; i < 5; ++i)
+            data.append({{QString::number(i), false}});
+        const Run run = runSheetconv(QStringList{csvWith(data), book} + options(u"Data"_s, 2, 1));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QJsonObject names = dumpWorkbook(book)[u"names"_s].toObject();
+        QCOMPARE(names[u"Title"_s].toString(), u"Data!$A$1"_s);
+        QCOMPARE(names[u"First"_s].toString(), u"Data!$A$2"_s);
+        QCOMPARE(names[u"Column"_s].toString(), u"Data!$A$2:$A$6"_s);
+    }
+
     // A table that would grow over another is refused: Excel would not open
     // the workbook. The workbook stays as it was.
     void tablesThatWouldOverlapAreRefused()

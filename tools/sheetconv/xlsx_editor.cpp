@@ -175,9 +175,11 @@ void growDefinedNames(WorkbookParts &parts, const std::string &sheet, const Shee
             if (g.before == *range)
                 return growing_ranges::withRange(reference, g.after);
         }
-        // A name over the header alone holds none of the list: it stays.
+        // A name over the header alone holds none of the list, and a name of
+        // one cell is used as one cell (a range would break its formulas): both stay.
+        const bool oneCell = range->firstRow == range->lastRow && range->firstColumn == range->lastColumn;
         const bool fromTheBlock = (range->firstRow == block.firstRow || range->firstRow == block.firstRow - 1)
-                               && range->lastRow >= block.firstRow;
+                               && range->lastRow >= block.firstRow && !oneCell;
         if (!fromTheBlock || range->firstColumn != block.firstColumn || range->lastColumn != block.lastColumn())
             return std::nullopt;
         const int headerRows = range->firstRow == block.firstRow - 1 ? 1 : 0;
