@@ -509,6 +509,39 @@ print("{}")
         QCOMPARE(fileBytes(book), before);
     }
 
+    // A table's name from a hostile workbook reaches the message without its
+    // control characters: an escape sequence would drive the terminal.
+    void tableNamesInMessagesAreShownSafely()
+    {
+        const QString book = m_dir + u"/制御 %1.xlsx"_s.arg(++m_serial);
+        const QJsonObject made = runPython(R"PY(
+import sys
+import zipfile
+import openpyxl
+from openpyxl.worksheet.table import Table
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+for row in [["a", "b", "c"], [1, 2, 3], [1, 2, 3], [], ["d", "e", "f"], [4, 5, 6]]:
+    ws.append(row)
+ws.add_table(Table(displayName="T_Up", ref="A1:C3"))
+ws.add_table(Table(displayName="T_Down", ref="A5:C6"))
+wb.save(sys.argv[1])
+with zipfile.ZipFile(sys.argv[1]) as z:
+    parts = {n: z.read(n) for n in z.namelist()}
+for n in parts:
+    parts[n] = parts[n].replace(b"displayName=\x22T_Up\x22", b"displayName=\x22T\x1b\x5b31m\xe2\x80\xaeUp\x22")
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for n, d in parts.items():
+        z.writestr(n, d)
+print("{}")
+)PY", {book});
+        QVERIFY2(!made.contains(u"error"_s), qPrintable(made[u"error"_s].toString()));
+        const Run run = runSheetconv(QStringList{csvWith(sampleRecords(6)), book} + options(u"Data"_s, 2, 1));
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.startsWith(u"テーブル「TU+001B[31mU+202EUp」を書き込んだ行まで広げると"_s), qPrintable(run.err));
+    }
+
     void sheetSelection_data()
     {
         QTest::addColumn<QStringList>("sheetWords");  // the words after -Sheet:, as a blank-split line gives them
