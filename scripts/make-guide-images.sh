@@ -19,15 +19,27 @@ rm -rf "$drawn"
 mkdir -p "$drawn"
 export ODBCSYSINI="$demo" ODBCINI="$demo/odbc.ini" LC_ALL=C.UTF-8
 
-render=(xvfb-run -a -s '-screen 0 1280x1024x24' "$root/build/src/torvel-render" "$drawn")
-if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
-  # The virtual display's socket goes into the private /tmp as well.
-  unshare --mount bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 700 /tmp/runtime &&
-                           XDG_RUNTIME_DIR=/tmp/runtime exec "$@"' render "${render[@]}"
-else
-  echo "note: not root (or no mount namespace): the folder tree in frmRead.png shows this machine's /tmp" >&2
-  "${render[@]}"
-fi
+# Every window on a large screen; then the designer as it fits a 1366×768
+# laptop screen, and a 2560×1440 screen at 200 % (QT_SCALE_FACTOR=2).
+draw() { # SCREEN SCALE OUTDIR
+  local render=(env QT_SCALE_FACTOR="$2" xvfb-run -a -s "-screen 0 $1" "$root/build/src/torvel-render" "$3"
+                "DSN=TorvelDemo;" "$demo")
+  if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
+    # The virtual display's socket goes into the private /tmp as well.
+    unshare --mount bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 700 /tmp/runtime &&
+                             XDG_RUNTIME_DIR=/tmp/runtime exec "$@"' render "${render[@]}"
+  else
+    echo "note: not root (or no mount namespace): the folder tree in frmRead.png shows this machine's /tmp" >&2
+    "${render[@]}"
+  fi
+}
+draw 1280x1024x24 1 "$drawn"
+for screen in 1366x768:1:1366x768 2560x1440:2:200; do
+  IFS=: read -r size scale name <<<"$screen"
+  mkdir -p "$drawn/$name"
+  draw "${size}x24" "$scale" "$drawn/$name"
+  cp "$drawn/$name/frmExcel-design.png" "$drawn/frmExcel-design-$name.png"
+done
 
 mkdir -p docs/images
 for png in "$drawn"/*.png; do

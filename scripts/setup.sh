@@ -19,6 +19,7 @@ packages=(
   python3-openpyxl libreoffice-calc-nogui gnumeric
   fonts-noto-cjk xvfb xauth xdg-utils dbus-daemon
   openbox x11-utils
+  ibus ibus-anthy xdotool
   locales time
   groff-base dpkg-dev file lintian
   optipng pngquant

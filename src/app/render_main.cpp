@@ -1,6 +1,8 @@
 // torvel-render: writes a PNG of every window, in its first state and with a
 // sample design, into a folder for review.
-//   torvel-render [--screen] OUTDIR [CONNECTION]     (default connection: DSN=TorvelDemo;)
+//   torvel-render [--screen] OUTDIR [CONNECTION [FOLDER]]
+// (default connection: DSN=TorvelDemo;). FOLDER holds the CSV file and is the
+// work folder the windows show (default: a temporary folder).
 // With --screen, on a real X server with a window manager, each picture is
 // taken from the screen with the window's frame, beside a text file with the
 // frame's hints; a few more show the keyboard focus as the user sees it.
@@ -72,18 +74,28 @@ void writeFile(const QString &path, const QByteArray &bytes)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
-// The window as it looks: with its frame when on screen.
+QPixmap take(QWidget *window)
+{
+    if (!onScreen)
+        return window->grab();
+    const QRect frame = window->frameGeometry();
+    return window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
+
+// The window as it looks once it has settled (two looks a moment apart
+// agree, or a few seconds have passed): with its frame when on screen.
 void picture(QWidget *window, const QDir &out, const QString &name)
 {
     const QString path = out.filePath(name + QStringLiteral(".png"));
+    QElapsedTimer clock;
+    clock.start();
+    QImage last;
     QPixmap pixmap;
-    if (onScreen) {
-        settle();
-        const QRect frame = window->frameGeometry();
-        pixmap = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    } else {
-        pixmap = window->grab();
-    }
+    do {
+        settle(onScreen ? 200 : 20);
+        last = pixmap.toImage();
+        pixmap = take(window);
+    } while (pixmap.toImage() != last && clock.elapsed() < 5000);
     if (!pixmap.save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else
@@ -196,8 +208,9 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     app.settings.connectionString = args.value(2, QStringLiteral("DSN=TorvelDemo;"));
     app.settings.dataSourceName = QStringLiteral("TorvelDemo");
-    app.settings.csvFileName = scratch.filePath(QStringLiteral("売上.csv"));
-    app.settings.workFolder = scratch.path() + u'/';
+    const QDir demo(args.value(3, scratch.path()));
+    app.settings.csvFileName = demo.absoluteFilePath(QStringLiteral("売上.csv"));
+    app.settings.workFolder = demo.absolutePath() + u'/';
     app.settings.showStatement = true;
     app.settings.writeHeader = true;
     app.settings.converterPath = QStringLiteral("/usr/bin/sheetconv");
@@ -233,7 +246,7 @@ int main(int argc, char **argv)
     d.conditions[1].txtKey1 = QStringLiteral("'*ん*'");
     d.selectSortColumn(0, pickIndex(d.sorts[0].cmbKitem.entries, QStringLiteral("日付")));
     d.selectRowLimit(true);
-    d.lblMsg = QStringLiteral("テーブル検索中です。しばらくお待ちください");
+    d.lblMsg.clear();
     designer.render();
     save(&designer, out, QStringLiteral("frmExcel-design"));
     d.lblMsg = run_texts::kWritten.arg(QStringLiteral("1234"), app.settings.csvFileName);
@@ -275,8 +288,8 @@ int main(int argc, char **argv)
     FrmProp convert(app, app.settings.csvFileName);
     save(&convert, out, QStringLiteral("frmProp"));
     // A failure whose text needs more than the status line's one line.
-    app.settings.converterPath = scratch.filePath(QStringLiteral("変換プログラムの置き場所/まだ作られていないフォルダ/sheetconv"));
-    app.settings.excelFileName = scratch.filePath(QStringLiteral("売上集計.xlsx"));
+    app.settings.converterPath = demo.absoluteFilePath(QStringLiteral("変換プログラムの置き場所/まだ作られていないフォルダ/sheetconv"));
+    app.settings.excelFileName = demo.absoluteFilePath(QStringLiteral("売上集計.xlsx"));
     app.settings.columnPosition = 1;
     app.settings.rowPosition = 1;
     FrmProp failed(app, app.settings.csvFileName);

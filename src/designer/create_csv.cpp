@@ -10,6 +10,8 @@
 #include "sql/query_guard.h"
 #include "sql/statement_builder.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // The export yields to window events, where the user could start another run.
@@ -83,7 +85,8 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     if (exported.fileNotOpened)
         outcome.focus = QStringLiteral("txtName");
     if (exported.result == 0)
-        d.lblMsg = run_texts::kWritten.arg(QString::number(exported.rows), request.fileName);
+        // Where the file went, whatever folder a relative name was taken in.
+        d.lblMsg = run_texts::kWritten.arg(QString::number(exported.rows), QFileInfo(request.fileName).absoluteFilePath());
     else if (exported.result == 9)
         d.lblMsg = run_texts::kStopped.arg(exported.rows);
     return outcome;

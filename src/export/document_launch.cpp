@@ -7,24 +7,26 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace document_launch {
 namespace {
 
-// Lives while its programs are tried, and goes once one has the file or none
-// could. A program that keeps running keeps it alive; when this program ends
+// Lives while its programs are tried and while the one that has the file
+// runs. A program that keeps running keeps it alive; when this program ends
 // first, nothing destroys it, and so nothing kills that program.
 class LaunchChain : public QObject {
 public:
-    LaunchChain(const QList<Command> &commands, std::function<void(bool)> finished)
-        : m_commands(commands), m_finished(std::move(finished))
+    LaunchChain(const QList<Command> &commands, std::function<void(bool)> finished, int openedAfterMs)
+        : m_commands(commands), m_finished(std::move(finished)), m_openedAfterMs(openedAfterMs)
     {
     }
 
     void next()
     {
         if (m_commands.isEmpty()) {
-            finish(false);
+            report(false);
+            deleteLater();
             return;
         }
         const Command command = m_commands.takeFirst();
@@ -33,12 +35,22 @@ public:
         process->setArguments(command.arguments);
         process->setStandardInputFile(QProcess::nullDevice());
         process->setProcessChannelMode(QProcess::ForwardedChannels);
+        connect(process, &QProcess::started, this, [this, process] {
+            QTimer::singleShot(m_openedAfterMs, process, [this, process] {
+                if (process->state() == QProcess::Running)
+                    report(true);
+            });
+        });
         connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
             process->deleteLater();
-            if (status == QProcess::NormalExit && exitCode == 0)
-                finish(true);
-            else
+            if (m_reported) {
+                deleteLater();
+            } else if (status == QProcess::NormalExit && exitCode == 0) {
+                report(true);
+                deleteLater();
+            } else {
                 next();
+            }
         });
         connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart)
@@ -50,15 +62,19 @@ public:
     }
 
 private:
-    void finish(bool opened)
+    void report(bool opened)
     {
-        deleteLater();
+        if (m_reported)
+            return;
+        m_reported = true;
         if (m_finished)
             m_finished(opened);
     }
 
     QList<Command> m_commands;
     std::function<void(bool)> m_finished;
+    int m_openedAfterMs;
+    bool m_reported = false;
 };
 
 Command commandFor(const QString &line, const QString &filePath)
@@ -102,9 +118,11 @@ QList<Command> csvOpeners(const QString &command, const QString &filePath)
     return openers;
 }
 
-void openWithFirst(const QList<Command> &commands, std::function<void(bool opened)> finished)
+QObject *openWithFirst(const QList<Command> &commands, std::function<void(bool opened)> finished, int openedAfterMs)
 {
-    (new LaunchChain(commands, std::move(finished)))->next();
+    auto *chain = new LaunchChain(commands, std::move(finished), openedAfterMs);
+    chain->next();
+    return chain;
 }
 
 } // namespace document_launch
@@ -126,7 +144,7 @@ void openCsvAfterRun(AppState &app, const QString &csvPath)
     // The export writes the name as it stands, blanks around it included; the
     // trimmed name is the classic reading of the box and serves when no such
     // file exists.
-    const QString written = QFileInfo::exists(csvPath) ? csvPath : csvPath.trimmed();
+    const QString written = QFileInfo(QFileInfo::exists(csvPath) ? csvPath : csvPath.trimmed()).absoluteFilePath();
     document_launch::openWithFirst(document_launch::csvOpeners(app.settings.excelCommand, written),
                                    tellWhenNothingOpens(app, written));
 }

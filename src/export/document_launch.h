@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -33,14 +34,23 @@ struct Command {
 // document starter), then $VISUAL, then the text editors found on PATH.
 QList<Command> csvOpeners(const QString &command, const QString &filePath);
 
+// How long a started program must keep running to count as having opened
+// the file. The document starter that finds nothing to open with ends well
+// within it; a viewer stays open far longer.
+constexpr int kOpenedAfterMs = 1500;
+
 // Starts the commands one after the other until one has the file: one that
-// cannot start, or that ends with a non-zero status (the document starter
-// does when no program is set up for the file), hands on to the next; one
-// that ends with status 0 has opened it. A program that stays open (an
-// editor started directly) is heard of only when it ends. `finished` hears
-// whether one opened it. Returns at once: the outcome comes through the event
-// loop, and a program still running is left running when this program ends.
-void openWithFirst(const QList<Command> &commands, std::function<void(bool opened)> finished);
+// cannot start, or that ends with a non-zero status within openedAfterMs
+// (the document starter does when no program is set up for the file), hands
+// on to the next; one that ends with status 0, or is still running after
+// openedAfterMs, has opened it. How it ends later (the real xdg-open waits
+// for the viewer and passes on its status) is no failure to open.
+// `finished` hears once whether one opened it. Returns at once, with the
+// object that lives until the last program it started has ended: the
+// outcome comes through the event loop, and a program still running is left
+// running when this program ends.
+QObject *openWithFirst(const QList<Command> &commands, std::function<void(bool opened)> finished,
+                       int openedAfterMs = kOpenedAfterMs);
 
 } // namespace document_launch
 

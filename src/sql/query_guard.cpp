@@ -25,6 +25,28 @@ bool opensDollarQuote(QStringView sql, qsizetype at)
     return next == u'$' || next == u'_' || next.isLetter();
 }
 
+// The index of the quote that closes the one at `open`, where a doubled quote
+// stands for itself; -1 when the text ends first or a backslash comes that
+// `backslashRefused` refuses.
+template <class BackslashRefused>
+qsizetype closingQuote(QStringView sql, qsizetype open, BackslashRefused backslashRefused)
+{
+    const QChar quote = sql[open];
+    const qsizetype size = sql.size();
+    for (qsizetype k = open + 1; k < size; ++k) {
+        if (sql[k] == u'\\' && backslashRefused(k))
+            return -1;
+        if (sql[k] == quote) {
+            if (k + 1 < size && sql[k + 1] == quote) {
+                ++k;
+                continue;
+            }
+            return k;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 SqlDialect sqlDialectOf(OdbcSession &session)
@@ -68,18 +90,9 @@ bool isSingleStatement(QStringView sql, const SqlDialect &dialect)
         if ((dialect.identifierQuote == u'"' || dialect.identifierQuote == u'`') && c == dialect.identifierQuote) {
             // The driver's own quote for names: nothing inside it escapes
             // anything, and a doubled quote stands for itself.
-            qsizetype k = i + 1;
-            for (;; ++k) {
-                if (k >= size)
-                    return false;
-                if (sql[k] == c) {
-                    if (k + 1 < size && sql[k + 1] == c) {
-                        ++k;
-                        continue;
-                    }
-                    break;
-                }
-            }
+            const qsizetype k = closingQuote(sql, i, [](qsizetype) { return false; });
+            if (k < 0)
+                return false;
             i = k;
             continue;
         }
@@ -89,20 +102,11 @@ bool isSingleStatement(QStringView sql, const SqlDialect &dialect)
             // where the database keeps a backslash, one that is not right
             // before a quote reads the same both ways.
             const bool backslashKept = c == u'\'' && !dialect.backslashEscapes;
-            qsizetype k = i + 1;
-            for (;; ++k) {
-                if (k >= size)
-                    return false;
-                if (sql[k] == u'\\' && (!backslashKept || (k + 1 < size && sql[k + 1] == c)))
-                    return false;
-                if (sql[k] == c) {
-                    if (k + 1 < size && sql[k + 1] == c) {
-                        ++k;
-                        continue;
-                    }
-                    break;
-                }
-            }
+            const qsizetype k = closingQuote(sql, i, [&](qsizetype at) {
+                return !backslashKept || (at + 1 < size && sql[at + 1] == c);
+            });
+            if (k < 0)
+                return false;
             i = k;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "ui/data_source_chooser.h"
 
+#include "ui/window_frame.h"
 #include "ui/window_helpers.h"
 
 #include <QDialog>
@@ -35,6 +36,7 @@ std::optional<QString> chooseDataSourceDialog(QWidget *parent, const QList<DataS
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    ui::useFrameWithoutControlBox(&dialog, buttons->button(QDialogButtonBox::Cancel));
     QObject::connect(list, &QTreeWidget::itemDoubleClicked, &dialog, &QDialog::accept);
     layout->addWidget(caption);
     layout->addWidget(list);

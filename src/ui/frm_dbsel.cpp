@@ -1,5 +1,6 @@
 #include "ui/frm_dbsel.h"
 
+#include "core/app_state.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
 
@@ -61,9 +62,14 @@ FrmDBsel::FrmDBsel(AppState &app, std::function<void()> showConditionFileWindow,
     setModal(true);
     ui::setBackground(this, ui::kWindowGreen);
     buildWidgets();
-    ui::useFrameWithoutControlBox(this, m_cmdEnd);
+    // At start-up "閉じる" ends the program: Escape must not reach it there.
+    ui::useFrameWithoutControlBox(this, m_cmdEnd,
+                                  app.dataSourceDialogMode == 0 ? ui::Escape::DoesNothing
+                                                                : ui::Escape::PressesCloseButton);
     connectEvents();
     render();
+    // Enter at once connects with what the dialog shows, whatever was saved.
+    m_cmdGo->setFocus(Qt::OtherFocusReason);
     setFixedSize(sizeHint());
     ui::CenterForm(this);
 }
@@ -183,7 +189,8 @@ void FrmDBsel::render()
 
 void FrmDBsel::reject()
 {
-    // Escape: only the dialog's buttons close it.
+    // Escape and the close box go through the frame to "閉じる"; a reject
+    // from anywhere else closes only a dialog that is done.
     if (m_model.isClosed())
         QDialog::reject();
 }

@@ -19,6 +19,9 @@
 
 namespace {
 
+// Four digits keep every count within the date parameter's 16-bit number.
+constexpr int kTxtNumLength = 4;
+
 template <typename W>
 W *named(W *widget, const char *name)
 {
@@ -125,6 +128,9 @@ void FrmDetail::buildControls()
 
     m_cmbTani->addItems(m_model.cmbTaniEntries());
     ui::useFocusHighlight(m_txtNum);
+    // A count of days, months or years: a full-width "７" is seven, and text
+    // that is no count cannot be typed, so it never quietly stands for today.
+    ui::acceptDigitsOnly(m_txtNum, kTxtNumLength);
     // Enter in the inputs is discarded; it reaches no button.
     for (QWidget *input : std::initializer_list<QWidget *>{m_lstData, m_txtNum, m_cmbTani})
         ui::onEnterKey(input, {});
@@ -251,9 +257,6 @@ void FrmDetail::showEvent(QShowEvent *event)
 
 void FrmDetail::keyPressEvent(QKeyEvent *event)
 {
-    // The dialog closes through its own buttons only: Escape does not close it.
-    if (event->key() == Qt::Key_Escape)
-        return;
     int key = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ? 13 : event->key();
     DetailDialogModel::keyPress(key);
     if (key == 0)

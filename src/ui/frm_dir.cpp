@@ -113,5 +113,6 @@ void FrmDir::cmdGo_Click()
 
 void FrmDir::reject()
 {
-    // Escape: only the dialog's own buttons close it.
+    // Escape and the close box go through the frame to "閉じる"; nothing
+    // else closes the dialog.
 }

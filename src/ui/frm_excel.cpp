@@ -11,6 +11,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -74,8 +79,57 @@ FrmExcel::FrmExcel(AppState &app, const SettingsFile &settingsFile, RunSeams &se
     connectEvents();
     connectKeys();
     render();
-    setFixedSize(sizeHint());
+    fitToScreen();
+}
+
+void FrmExcel::fitToScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize designed(std::max(m_content->sizeHint().width(), m_statusRow->sizeHint().width()),
+                         m_content->sizeHint().height() + m_statusRow->sizeHint().height());
+    // The frame is known once the window manager has framed the window;
+    // before that a title bar and thin borders are assumed.
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isEmpty() && !isVisible()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+        frame = QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
+    }
+    m_fittedFrame = frame;
+    if (!screen) {
+        setFixedSize(designed);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize room = area.size() - frame;
+    QSize fitted = designed.boundedTo(room);
+    // A scroll bar takes its room from the other side, where there is any.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (fitted.height() < designed.height())
+        fitted.setWidth(std::min(designed.width() + bar, room.width()));
+    if (fitted.width() < designed.width())
+        fitted.setHeight(std::min(fitted.height() + bar, room.height()));
+    setFixedSize(fitted);
     ui::CenterForm(this);
+    // Centred on the whole screen, a window as tall as the free area would
+    // reach under a panel: it is moved into the free area.
+    const QRect placed(pos(), fitted + frame);
+    int x = placed.x(), y = placed.y();
+    if (placed.right() > area.right())
+        x = area.right() + 1 - placed.width();
+    if (placed.bottom() > area.bottom())
+        y = area.bottom() + 1 - placed.height();
+    move(std::max(x, area.left()), std::max(y, area.top()));
+}
+
+void FrmExcel::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The window manager's frame turned out other than the fit assumed.
+    if (isVisible() && frameGeometry().size() - size() != m_fittedFrame)
+        QTimer::singleShot(0, this, [this] {
+            if (frameGeometry().size() - size() != m_fittedFrame)
+                fitToScreen();
+        });
 }
 
 void FrmExcel::render()

@@ -15,6 +15,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 struct AppState;
 struct RunSeams;
 class SettingsFile;
@@ -50,6 +51,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     struct ConditionRow {
@@ -70,6 +72,10 @@ private:
     };
 
     void buildWidgets();
+    // The window keeps its designed size where the screen has room for it
+    // with its frame; on a smaller screen it takes the screen's available
+    // area, its controls scroll and the status line stays in view.
+    void fitToScreen();
     void connectEvents();
     void showRunButtons(bool enabled);
     void connectKeys();
@@ -112,4 +118,8 @@ private:
     QPushButton *cmdCnv = nullptr;
     QPushButton *lblVer = nullptr;
     QLabel *lblMsg = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;   // everything but the status row, scrolled
+    QWidget *m_statusRow = nullptr; // the version button and lblMsg, always in view
+    QSize m_fittedFrame;            // the frame's extra size the last fit assumed
 };

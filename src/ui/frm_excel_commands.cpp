@@ -98,8 +98,11 @@ void FrmExcel::runCreateCsv(int button)
         }
     }
     render();
-    if (!outcome.focus.isEmpty())
-        focusControl(outcome.focus);
+    // The run buttons were disabled while it ran, which moved the focus on
+    // to "閉じる", where Enter asks to quit: it goes back to the button
+    // pressed, unless the run names a control to correct.
+    static const char *const runButtons[] = {"cmdSql", "cmdExe", "cmdCnv"};
+    focusControl(outcome.focus.isEmpty() ? QString::fromLatin1(runButtons[button]) : outcome.focus);
     if (outcome.result != 0)
         return;
     if (button == 1 && m_windows.openCsv) {
@@ -107,6 +110,7 @@ void FrmExcel::runCreateCsv(int button)
         m_windows.openCsv(m_model.txtName);
     } else if (button == 2 && m_windows.convert) {
         m_windows.convert(m_model.txtName);
+        focusControl(QStringLiteral("cmdSql"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/window_helpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,7 +44,10 @@ void FrmExcel::buildWidgets()
 {
     setObjectName(QStringLiteral("frmExcel"));
     ui::setBackground(this, ui::kWindowGreen);
-    auto *root = new QVBoxLayout(this);
+    // The controls scroll when the screen is too small for them; the status
+    // line, where every message appears, sits below them, always in view.
+    m_content = named(new QWidget, QStringLiteral("content"));
+    auto *root = new QVBoxLayout(m_content);
 
     // Top line: the options and the data source button.
     auto *top = new QHBoxLayout;
@@ -178,15 +183,35 @@ void FrmExcel::buildWidgets()
     root->addLayout(actions);
 
     // The version button and the status line at the very bottom.
-    auto *bottom = new QHBoxLayout;
-    lblVer = named(new QPushButton(this), QStringLiteral("lblVer"));
+    m_statusRow = named(new QWidget(this), QStringLiteral("statusRow"));
+    auto *bottom = new QHBoxLayout(m_statusRow);
+    const QMargins margins = root->contentsMargins();
+    bottom->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+    root->setContentsMargins(margins.left(), margins.top(), margins.right(), root->spacing());
+    lblVer = named(new QPushButton(m_statusRow), QStringLiteral("lblVer"));
     lblVer->setFlat(true);
     ui::pressOnEnter(lblVer);
     bottom->addWidget(lblVer);
     lblMsg = named(new QLabel(this), QStringLiteral("lblMsg"));
     ui::styleStatusLine(lblMsg);
     bottom->addWidget(lblMsg, 1);
-    root->addLayout(bottom);
+
+    m_scroll = named(new QScrollArea(this), QStringLiteral("scrollArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_content);
+    ui::setBackground(m_scroll->viewport(), ui::kWindowGreen);
+    ui::setBackground(m_content, ui::kWindowGreen);
+    auto *window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addWidget(m_scroll, 1);
+    window->addWidget(m_statusRow);
+    // A control that takes the focus by Tab or by Enter comes into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_content->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now);
+    });
 
     for (QWidget *control : std::initializer_list<QWidget *>{txtName, cmbTable, lstSel, lstSelected, txtMax})
         ui::useFocusHighlight(control);

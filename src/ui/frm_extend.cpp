@@ -231,9 +231,6 @@ void FrmExtend::refresh()
 
 void FrmExtend::keyPressEvent(QKeyEvent *event)
 {
-    // The dialog closes through "閉じる" only: Escape does not close it.
-    if (event->key() == Qt::Key_Escape)
-        return;
     int key = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ? 13 : event->key();
     AggregateDialogModel::keyPress(key);
     if (key == 0)

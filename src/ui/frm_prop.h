@@ -25,7 +25,8 @@ public:
     const ConverterDialogModel &model() const { return m_model; }
 
 public Q_SLOTS:
-    // Escape does nothing: "閉じる" closes.
+    // Escape and the close box go through the frame to "閉じる"; nothing
+    // else closes the dialog.
     void reject() override {}
 
 private:

@@ -246,7 +246,8 @@ void FrmRead::cmdDirMake_Click()
 
 void FrmRead::reject()
 {
-    // Escape: only the window's own buttons close it.
+    // Escape and the close box go through the frame to "閉じる"; nothing
+    // else closes the window.
 }
 
 void FrmRead::done(int result)

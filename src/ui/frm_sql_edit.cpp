@@ -103,5 +103,6 @@ void FrmSQLEdit::cmdCancel_Click()
 
 void FrmSQLEdit::reject()
 {
-    // Escape: the run waits for one of the three buttons.
+    // Escape and the close box go through the frame to "ｷｬﾝｾﾙ"; nothing
+    // else closes the view: the run waits for one of the three buttons.
 }

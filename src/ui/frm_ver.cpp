@@ -122,7 +122,8 @@ void FrmVer::showHintFor(const QObject *control)
 
 void FrmVer::reject()
 {
-    // Escape: "閉じる" (or Enter) closes the window.
+    // Escape and the close box go through the frame to "閉じる"; nothing
+    // else closes the window.
 }
 
 bool FrmVer::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,6 @@
 #include "ui/login_dialog.h"
 
+#include "ui/window_frame.h"
 #include "ui/window_helpers.h"
 
 #include <QDialog>
@@ -42,6 +43,7 @@ std::optional<Login> askLoginDialog(QWidget *parent, const LoginRequest &request
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    ui::useFrameWithoutControlBox(&dialog, buttons->button(QDialogButtonBox::Cancel));
     layout->addWidget(reason);
     layout->addLayout(form);
     layout->addWidget(buttons);

@@ -3,10 +3,13 @@
 #include "core/app_paths.h"
 #include "ui/data_source_chooser.h"
 #include "ui/login_dialog.h"
+#include "ui/window_frame.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 
 #include <cstdio>
@@ -19,12 +22,27 @@ QWidget *owner()
     return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
 }
 
-Answer ask(const QString &title, const QString &text, QMessageBox::StandardButtons buttons)
+// A message box with the program's dialog frame: it cannot be minimised
+// (which would hide the whole program behind a modal box) nor maximised.
+// Escape and the close box give `escape`, the box's least doing answer;
+// where that ends the program, Escape does nothing.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape,
+                                    ui::Escape escapeKey = ui::Escape::PressesCloseButton)
 {
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    const QMessageBox::StandardButton pressed = QMessageBox::question(owner(), title, displayText(text), buttons);
+    QMessageBox box(icon, title, displayText(text), buttons, owner());
+    box.setEscapeButton(escape);
+    ui::useFrameWithoutControlBox(&box, box.button(escape), escapeKey);
+    box.exec();
     QApplication::restoreOverrideCursor();
-    switch (pressed) {
+    return box.standardButton(box.clickedButton());
+}
+
+Answer ask(const QString &title, const QString &text, QMessageBox::StandardButtons buttons)
+{
+    const QMessageBox::StandardButton escape = buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::No;
+    switch (showBox(QMessageBox::Question, title, text, buttons, escape)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -70,9 +88,7 @@ FileDialogStart fileDialogStart(const QString &initialPath, const QString &progr
 void QtPrompts::showMessage(const QString &text)
 {
     onWindowThread([&] {
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        QMessageBox::information(owner(), m_title, displayText(text));
-        QApplication::restoreOverrideCursor();
+        showBox(QMessageBox::Information, m_title, text, QMessageBox::Ok, QMessageBox::Ok);
     });
 }
 
@@ -105,6 +121,10 @@ QString QtPrompts::chooseFile(const FileDialogRequest &request)
         dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist yet is accepted
         dialog.setNameFilters(filters);
         dialog.selectFile(start.fileName);
+        if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+            if (QPushButton *cancel = buttons->button(QDialogButtonBox::Cancel))
+                ui::useFrameWithoutControlBox(&dialog, cancel);
+        }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
         return dialog.selectedFiles().first();
@@ -128,8 +148,7 @@ std::optional<Login> QtPrompts::askLogin(const LoginRequest &request)
 void QtPrompts::endProgram(const QString &message)
 {
     onWindowThread([&] {
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        QMessageBox::critical(owner(), m_title, displayText(message));
+        showBox(QMessageBox::Critical, m_title, message, QMessageBox::Ok, QMessageBox::Ok, ui::Escape::DoesNothing);
         // No settings are written and nothing is released: the process just ends.
         std::fflush(nullptr);
         std::_Exit(1);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -82,8 +83,8 @@ void writeFrameHints(QWidget *window)
 
 class FrameWithoutControlBox : public QObject {
 public:
-    FrameWithoutControlBox(QWidget *window, QAbstractButton *closeButton)
-        : QObject(window), m_window(window), m_closeButton(closeButton)
+    FrameWithoutControlBox(QWidget *window, QAbstractButton *closeButton, Escape escape)
+        : QObject(window), m_window(window), m_closeButton(closeButton), m_escape(escape)
     {
     }
     bool eventFilter(QObject *, QEvent *event) override
@@ -98,6 +99,16 @@ public:
             m_closeButton->click();
             event->setAccepted(!m_window->isVisible());
             return true;
+        case QEvent::KeyPress: {
+            // Escape comes here when no control of the window took it (an
+            // open list or a cell being edited keeps its own).
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier))
+                return false;
+            if (m_escape == Escape::PressesCloseButton && m_closeButton->isEnabled())
+                m_closeButton->click();
+            return true;
+        }
         default:
             return false;
         }
@@ -106,13 +117,14 @@ public:
 private:
     QWidget *m_window;
     QAbstractButton *m_closeButton;
+    Escape m_escape;
 };
 
 } // namespace
 
-void useFrameWithoutControlBox(QWidget *window, QAbstractButton *closeButton)
+void useFrameWithoutControlBox(QWidget *window, QAbstractButton *closeButton, Escape escape)
 {
-    window->installEventFilter(new FrameWithoutControlBox(window, closeButton));
+    window->installEventFilter(new FrameWithoutControlBox(window, closeButton, escape));
 }
 
 } // namespace ui

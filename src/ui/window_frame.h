@@ -16,8 +16,15 @@ namespace ui {
 //
 // A window manager that shows a close box regardless (openbox does) sends
 // the window a close event: it presses closeButton, the dialog's own way out
-// ("閉じる", or the progress window's cancel), and the window closes when
-// that button closed it.
-void useFrameWithoutControlBox(QWidget *window, QAbstractButton *closeButton);
+// ("閉じる", a cancel, or a message box's answer for a closed box), and the
+// window closes when that button closed it.
+//
+// Escape anywhere in the window presses closeButton too, unless `escape`
+// says it does nothing: a button that ends the program is never one key
+// away. Qt's own dialogs (message boxes, the file dialog) take the same
+// frame: none of them can be minimised or maximised.
+enum class Escape { PressesCloseButton, DoesNothing };
+void useFrameWithoutControlBox(QWidget *window, QAbstractButton *closeButton,
+                               Escape escape = Escape::PressesCloseButton);
 
 } // namespace ui

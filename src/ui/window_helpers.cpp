@@ -96,9 +96,20 @@ private:
     std::function<void()> m_action;
 };
 
+// A full-width digit (U+FF10 to U+FF19), as an input method or a copied
+// Japanese text gives it, stands for its ASCII digit.
+QChar asciiDigit(QChar c)
+{
+    if (c >= QChar(0xFF10) && c <= QChar(0xFF19))
+        return QChar(u'0' + (c.unicode() - 0xFF10));
+    return c;
+}
+
 // Digits only, whichever way text arrives: typed, pasted (keys or the
 // context menu) or committed by an input method. Typing stops at the length;
-// a longer text set by the program still shows whole.
+// a longer text set by the program still shows whole. A pasted or committed
+// text goes in whole or not at all: keeping only its digits would make
+// another number of it ("2,500件" is not 2500 items in a five-digit box, nor 25).
 class DigitFilter : public QObject {
 public:
     DigitFilter(QLineEdit *box, int length) : QObject(box), m_box(box), m_length(length) {}
@@ -107,9 +118,19 @@ public:
         switch (event->type()) {
         case QEvent::KeyPress:
             return keyPress(static_cast<QKeyEvent *>(event));
-        case QEvent::InputMethod: {
-            auto *input = static_cast<QInputMethodEvent *>(event);
-            insert(input->commitString());
+        case QEvent::InputMethod:
+            // Only the committed text counts; a composition in progress shows nothing.
+            insertWhole(static_cast<QInputMethodEvent *>(event)->commitString());
+            return true;
+        case QEvent::InputMethodQuery: {
+            // The line edit answers that it takes the input method whatever
+            // its attribute says, and Qt asks it again on every edit: after
+            // the first key ibus would take the digits and compose them.
+            auto *query = static_cast<QInputMethodQueryEvent *>(event);
+            if (!(query->queries() & Qt::ImEnabled))
+                return false;
+            static_cast<QObject *>(m_box)->event(query);
+            query->setValue(Qt::ImEnabled, false);
             return true;
         }
         case QEvent::ContextMenu:
@@ -132,29 +153,44 @@ private:
         if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab
             || key->key() == Qt::Key_Delete) // X11 gives Delete a character; it is an editing key
             return false;
-        int code = text.at(0).unicode();
+        const QChar typed = asciiDigit(text.at(0));
+        int code = typed.unicode();
         DigitKeyFilter(code);
-        return code == 0 || room() <= 0;
+        if (code == 0 || room() <= 0)
+            return true;
+        if (typed == text.at(0))
+            return false;
+        m_box->insert(QString(typed));
+        return true;
     }
 
     qsizetype room() const { return m_length - (m_box->text().size() - m_box->selectedText().size()); }
 
-    void insert(const QString &text)
+    void insertWhole(const QString &text)
     {
+        if (text.isEmpty() || m_box->isReadOnly())
+            return;
         QString digits;
         for (const QChar c : text) {
-            if (c >= u'0' && c <= u'9')
-                digits += c;
+            const QChar digit = asciiDigit(c);
+            if (digit < u'0' || digit > u'9') {
+                QApplication::beep();
+                return;
+            }
+            digits += digit;
         }
-        digits.truncate(std::max<qsizetype>(0, room()));
-        if (!digits.isEmpty())
-            m_box->insert(digits);
+        if (digits.size() > room()) {
+            QApplication::beep();
+            return;
+        }
+        m_box->insert(digits);
     }
 
     void paste()
     {
-        if (!m_box->isReadOnly())
-            insert(QGuiApplication::clipboard()->text());
+        // A copied cell or line brings its line end along; blanks around the
+        // number are no part of it.
+        insertWhole(QGuiApplication::clipboard()->text().trimmed());
     }
 
     void contextMenu(QContextMenuEvent *event)
@@ -357,7 +393,9 @@ void onKey(QWidget *control, int key, std::function<void()> action)
 
 void acceptDigitsOnly(QLineEdit *box, int length)
 {
-    // An input method would type full-width digits, which are no number.
+    // An input method would compose full-width digits and kana out of the
+    // keys. Debian's Qt passes no input method hints to ibus, so the box
+    // takes no input method at all.
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
     box->setInputMethodHints(Qt::ImhDigitsOnly);
     box->setAcceptDrops(false);

@@ -54,8 +54,9 @@ void wheelOnlyWithFocus(QComboBox *box);
 void onKey(QWidget *control, int key, std::function<void()> action);
 
 // Number boxes: digits, Backspace and Tab only, without the input method;
-// typing (and pasting) stops at `length` characters, while a longer text
-// that the program sets shows whole.
+// full-width digits count as digits. Typing stops at `length` characters,
+// while a longer text that the program sets shows whole; a pasted text that
+// is not all digits, or does not fit, is refused whole with a beep.
 void acceptDigitsOnly(QLineEdit *box, int length);
 
 // For as long as it lives, the user's mouse, keyboard and wheel input to the

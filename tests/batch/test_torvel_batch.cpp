@@ -1136,7 +1136,7 @@ private Q_SLOTS:
         const QString csvPath = m_dir.filePath(QStringLiteral("monitor.csv"));
         QFile::remove(csvPath);
         const Result r = run({QStringLiteral("--encoding"), QStringLiteral("utf-8"), tvd});
-        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("status %1: %2").arg(r.exitCode).arg(r.err)));
         if (exitCode != 0) {
             QVERIFY2(r.err.contains(holds), qPrintable(r.err));
             return;

@@ -7,6 +7,7 @@
 #include "support/scripted_prompts.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,6 +163,40 @@ private Q_SLOTS:
         QVERIFY(opened);
         QCOMPARE(peer::recordedArguments(env.argv), QStringList{file});
         QVERIFY(!QFile::exists(editorArgv));
+    }
+
+    // A viewer that is still running after the wait has opened the file, and
+    // how it ends later (the real xdg-open passes on the status of the viewer
+    // it waited for) changes nothing: no other opener follows, nothing is told.
+    void aViewerStillRunningHasOpenedIt_data()
+    {
+        QTest::addColumn<QString>("laterStatus");
+        QTest::newRow("ends well later") << u"0"_s;
+        QTest::newRow("fails later") << u"3"_s;
+    }
+    void aViewerStillRunningHasOpenedIt()
+    {
+        QFETCH(QString, laterStatus);
+        Env env;
+        const QString bin = env.dir + u"/bin"_s;
+        const QString going = env.dir + u"/going"_s;
+        // It runs until the test lets it go.
+        peer::writeScript(bin + u"/xdg-open"_s,
+                          u"while [ ! -e '%1' ]; do sleep 0.05; done\nexit %2\n"_s.arg(going, laterStatus));
+        const QString editorArgv = env.dir + u"/mousepad argv.txt"_s;
+        peer::argumentRecorder(bin + u"/mousepad"_s, editorArgv);
+        peer::SearchPath path(bin);
+        const QString file = env.csv(u"my data.csv"_s);
+        QList<bool> outcomes;
+        QPointer<QObject> chain = document_launch::openWithFirst(
+            document_launch::csvOpeners(QString(), file), [&](bool opened) { outcomes << opened; }, 100);
+        QTRY_COMPARE(outcomes, QList<bool>{true});
+        QVERIFY(chain);
+        QFile(going).open(QIODevice::WriteOnly);
+        QTRY_VERIFY(chain.isNull()); // it goes once the viewer has ended
+        QCOMPARE(outcomes, QList<bool>{true});
+        QVERIFY(!QFile::exists(editorArgv));
+        QCOMPARE(env.prompts.messages, QStringList());
     }
 
     // The workbook goes to the document starter only; when it fails, the

@@ -424,7 +424,8 @@ for i in range(4):
     ws.append(["old%d" % i, i, 7, "n"])
 ws.auto_filter.ref = "A1:C5"
 for name, ref in [("Body", "$A$2:$C$5"), ("WithHeader", "$A$1:$C$5"), ("Relative", "A2:C5"),
-                  ("Wider", "$A$2:$D$5"), ("Elsewhere", "$A$10:$C$12"), ("Lower", "$A$3:$C$5")]:
+                  ("Wider", "$A$2:$D$5"), ("Elsewhere", "$A$10:$C$12"), ("Lower", "$A$3:$C$5"),
+                  ("HeaderOnly", "$A$1:$C$1")]:
     wb.defined_names.append(DefinedName(name, attr_text="'一覧 表'!" + ref))
 wb.save(sys.argv[1])
 print("{}")
@@ -447,6 +448,38 @@ print("{}")
         QCOMPARE(names[u"Wider"_s].toString(), u"'一覧 表'!$A$2:$D$5"_s);
         QCOMPARE(names[u"Elsewhere"_s].toString(), u"'一覧 表'!$A$10:$C$12"_s);
         QCOMPARE(names[u"Lower"_s].toString(), u"'一覧 表'!$A$3:$C$5"_s);
+        QCOMPARE(names[u"HeaderOnly"_s].toString(), u"'一覧 表'!$A$1:$C$1"_s);
+    }
+
+    // In a one-column list, names of a single cell (the header, the first
+    // value) stay cells; the name over the column's rows follows them.
+    void singleCellNamesStayCells()
+    {
+        const QString book = m_dir + u"/名前 %1.xlsx"_s.arg(++m_serial);
+        const QJsonObject made = runPython(R"PY(
+import sys
+import openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+for row in [["h"], [1], [2]]:
+    ws.append(row)
+for name, ref in [("Title", "$A$1"), ("First", "$A$2"), ("Column", "$A$2:$A$3")]:
+    wb.defined_names.append(DefinedName(name, attr_text="Data!" + ref))
+wb.save(sys.argv[1])
+print("{}")
+)PY", {book});
+        QVERIFY2(!made.contains(u"error"_s), qPrintable(made[u"error"_s].toString()));
+        Records data;
+        for (int i = 0; i < 5; ++i)
+            data.append({{QString::number(i), false}});
+        const Run run = runSheetconv(QStringList{csvWith(data), book} + options(u"Data"_s, 2, 1));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QJsonObject names = dumpWorkbook(book)[u"names"_s].toObject();
+        QCOMPARE(names[u"Title"_s].toString(), u"Data!$A$1"_s);
+        QCOMPARE(names[u"First"_s].toString(), u"Data!$A$2"_s);
+        QCOMPARE(names[u"Column"_s].toString(), u"Data!$A$2:$A$6"_s);
     }
 
     // A table that would grow over another is refused: Excel would not open
@@ -474,6 +507,39 @@ print("{}")
         QCOMPARE(run.exitCode, 3);
         QVERIFY2(run.err.startsWith(u"テーブル「T_Up」を書き込んだ行まで広げると、テーブル「T_Down」と重なります"_s), qPrintable(run.err));
         QCOMPARE(fileBytes(book), before);
+    }
+
+    // A table's name from a hostile workbook reaches the message without its
+    // control characters: an escape sequence would drive the terminal.
+    void tableNamesInMessagesAreShownSafely()
+    {
+        const QString book = m_dir + u"/制御 %1.xlsx"_s.arg(++m_serial);
+        const QJsonObject made = runPython(R"PY(
+import sys
+import zipfile
+import openpyxl
+from openpyxl.worksheet.table import Table
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Data"
+for row in [["a", "b", "c"], [1, 2, 3], [1, 2, 3], [], ["d", "e", "f"], [4, 5, 6]]:
+    ws.append(row)
+ws.add_table(Table(displayName="T_Up", ref="A1:C3"))
+ws.add_table(Table(displayName="T_Down", ref="A5:C6"))
+wb.save(sys.argv[1])
+with zipfile.ZipFile(sys.argv[1]) as z:
+    parts = {n: z.read(n) for n in z.namelist()}
+for n in parts:
+    parts[n] = parts[n].replace(b"displayName=\x22T_Up\x22", b"displayName=\x22T\x1b\x5b31m\xe2\x80\xaeUp\x22")
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for n, d in parts.items():
+        z.writestr(n, d)
+print("{}")
+)PY", {book});
+        QVERIFY2(!made.contains(u"error"_s), qPrintable(made[u"error"_s].toString()));
+        const Run run = runSheetconv(QStringList{csvWith(sampleRecords(6)), book} + options(u"Data"_s, 2, 1));
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.startsWith(u"テーブル「TU+001B[31mU+202EUp」を書き込んだ行まで広げると"_s), qPrintable(run.err));
     }
 
     void sheetSelection_data()

@@ -118,14 +118,14 @@ private Q_SLOTS:
         QVERIFY(s.prompts.messages.isEmpty());
     }
 
-    void onlyItsButtonsCloseIt()
+    // On every opening the focus starts on "実行": Enter connects.
+    void closingFromTheDesigner()
     {
         Session s;
         s.app.dataSourceDialogMode = 1;
         FrmDBsel dialog(s.app, {});
         showActive(dialog);
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        QVERIFY(dialog.isVisible());
+        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&dialog, "cmdGo"));
         QTest::mouseClick(child<QPushButton>(&dialog, "cmdEnd"), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.outcome(), Outcome::Closed);

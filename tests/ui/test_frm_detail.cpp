@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -184,14 +185,23 @@ private Q_SLOTS:
             QTRY_VERIFY(number->hasFocus());
             QCOMPARE(number->palette().color(QPalette::Base), ui::kFocusYellow);
             QCOMPARE(number->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-            // Any text can be typed; one that is not a number counts as none.
-            QTest::keyClicks(number, QStringLiteral("1x"));
-            QCOMPARE(number->text(), QStringLiteral("1x"));
+            // A count of digits only, without the input method; a full-width
+            // digit committed anyway is its digit, and the count stops at four.
+            QVERIFY(!number->testAttribute(Qt::WA_InputMethodEnabled));
+            QTest::keyClicks(number, QStringLiteral("1x-"));
+            QCOMPARE(number->text(), QStringLiteral("1"));
             QTest::keyClick(number, Qt::Key_Return);
             QVERIFY(dialog->isVisible());
             QCOMPARE(preview->text(), QStringLiteral("%%TODAY%%"));
             number->clear();
-            QTest::keyClicks(number, QStringLiteral("12"));
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("１２"));
+            QApplication::sendEvent(number, &commit);
+            QCOMPARE(number->text(), QStringLiteral("12"));
+            QTest::keyClicks(number, QStringLiteral("345"));
+            QCOMPARE(number->text(), QStringLiteral("1234"));
+            QTest::keyClick(number, Qt::Key_Backspace);
+            QTest::keyClick(number, Qt::Key_Backspace);
             QTest::keyClick(unit, Qt::Key_Down);
             QTest::keyClick(unit, Qt::Key_Down);
             QCOMPARE(unit->currentText(), QStringLiteral("日後"));

@@ -10,6 +10,10 @@
 #include "ui/window_helpers.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -233,27 +237,37 @@ private Q_SLOTS:
         QCOMPARE(name->palette().color(QPalette::Base), QColor(Qt::white));
     }
 
-    // The status line tells what the run did: the rows and the file, or
-    // where a cancel stopped it.
+    // The status line tells what the run did: the rows and where the file
+    // went, or where a cancel stopped it. The focus is back on "作成", not
+    // on "閉じる", where Enter would ask to quit.
     void statusLineAfterTheRun_data()
     {
         QTest::addColumn<int>("cancelAt");
+        QTest::addColumn<bool>("relative");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("written") << -1 << QStringLiteral("8件をＣＳＶファイルに出力しました：%1");
-        QTest::newRow("cancelled") << 3 << QStringLiteral("ＣＳＶファイルの作成を中止しました（3件出力済み）");
+        QTest::newRow("written") << -1 << false << QStringLiteral("8件をＣＳＶファイルに出力しました：%1");
+        QTest::newRow("written, a name without folder") << -1 << true << QStringLiteral("8件をＣＳＶファイルに出力しました：%1");
+        QTest::newRow("cancelled") << 3 << false << QStringLiteral("ＣＳＶファイルの作成を中止しました（3件出力済み）");
     }
     void statusLineAfterTheRun()
     {
         QFETCH(int, cancelAt);
+        QFETCH(bool, relative);
         QFETCH(QString, expected);
         REQUIRE_BACKEND("sqlite");
         Shown s(*backend);
+        QApplication::setActiveWindow(&s.window);
         const QString csv = s.dir.filePath(QStringLiteral("sales list.csv"));
-        s.designAllOfSales(csv);
+        const QString before = QDir::currentPath();
+        if (relative)
+            QDir::setCurrent(s.dir.path());
+        s.designAllOfSales(relative ? QStringLiteral("sales list.csv") : csv);
         s.seams.cancelAtCount = cancelAt;
         s.db.prompts.answers.enqueue(Answer::No); // the quote question
         s.click("cmdSql");
+        QDir::setCurrent(before);
         QCOMPARE(s.child<QLabel>("lblMsg")->text(), expected.contains(u'%') ? expected.arg(csv) : expected);
+        QCOMPARE(QApplication::focusWidget(), s.child<QPushButton>("cmdSql"));
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(readCsv(codec::fromCp932(file.readAll())).size(), (cancelAt < 0 ? 8 : cancelAt) + 1);
@@ -418,6 +432,37 @@ private Q_SLOTS:
         QCOMPARE(name->palette().color(QPalette::Base), QColor(Qt::white));
     }
 
+    // On a screen smaller than the window (the test screen is 800×600) the
+    // window takes the free area, frame and all, and no more; its controls
+    // scroll, a control that takes the focus comes into view, and the status
+    // line stays in view below them. It cannot be maximised.
+    void fitsTheScreen()
+    {
+        REQUIRE_BACKEND("sqlite");
+        Shown s(*backend);
+        QApplication::setActiveWindow(&s.window);
+        const QRect area = s.window.screen()->availableGeometry();
+        QVERIFY2(area.contains(s.window.frameGeometry()),
+                 qPrintable(QStringLiteral("frame %1,%2 %3×%4 on %5×%6")
+                                .arg(s.window.frameGeometry().x()).arg(s.window.frameGeometry().y())
+                                .arg(s.window.frameGeometry().width()).arg(s.window.frameGeometry().height())
+                                .arg(area.width()).arg(area.height())));
+        QVERIFY(!(s.window.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(s.window.minimumSize(), s.window.maximumSize());
+        auto *scroll = s.child<QScrollArea>("scrollArea");
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        auto *lblMsg = s.child<QLabel>("lblMsg");
+        QVERIFY(lblMsg->isVisible());
+        QVERIFY(!scroll->isAncestorOf(lblMsg));
+        QVERIFY(s.window.rect().contains(QRect(lblMsg->mapTo(&s.window, QPoint(0, 0)), lblMsg->size())));
+
+        auto *max = s.child<QLineEdit>("txtMax");
+        QTest::mouseClick(s.child<QRadioButton>("optMax0"), Qt::LeftButton);
+        max->setFocus(Qt::OtherFocusReason);
+        const QRect shown(max->mapTo(scroll->viewport(), QPoint(0, 0)), max->size());
+        QVERIFY(scroll->viewport()->rect().contains(shown));
+    }
+
     // txtMax takes digits however they come, without the input method, and
     // typing stops at five characters even after a longer stored limit.
     void rowLimitBoxTakesDigitsOnly()
@@ -447,16 +492,23 @@ private Q_SLOTS:
         QCOMPARE(max->text(), QStringLiteral("12349"));
         QCOMPARE(s.window.model().txtMax, QStringLiteral("12349"));
 
-        // Committed and pasted text: the digits only, as far as there is room.
+        // Committed and pasted text goes in whole, full-width digits as
+        // digits, or not at all.
         max->clear();
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("１０0a7"));
         QApplication::sendEvent(max, &commit);
-        QCOMPARE(max->text(), QStringLiteral("07"));
-        QGuiApplication::clipboard()->setText(QStringLiteral("1,2-3x4567"));
+        QCOMPARE(max->text(), QString());
+        commit.setCommitString(QStringLiteral("１０0"));
+        QApplication::sendEvent(max, &commit);
+        QCOMPARE(max->text(), QStringLiteral("100"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("2,5"));
         QTest::keyClick(max, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(max->text(), QStringLiteral("07123"));
-        QCOMPARE(s.window.model().txtMax, QStringLiteral("07123"));
+        QCOMPARE(max->text(), QStringLiteral("100"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("２5"));
+        QTest::keyClick(max, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(max->text(), QStringLiteral("10025"));
+        QCOMPARE(s.window.model().txtMax, QStringLiteral("10025"));
     }
 
     // The Enter chain ends on a button; a frame shows it has the focus.

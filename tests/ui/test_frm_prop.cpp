@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QFile>
 #include <QLabel>
@@ -136,26 +137,35 @@ private Q_SLOTS:
         QTest::keyClick(col, Qt::Key_Backspace);
         QCOMPARE(col->text(), u"1"_s);
         QTest::keyClick(col, Qt::Key_Return);
-        QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(dialog.isVisible());
         QCOMPARE(child<QLabel>(&dialog, "lblMsg")->text(), QString()); // nothing was started
         QCOMPARE(dialog.model().txtCol(), u"1"_s);
     }
 
-    // The number boxes take no input method; committed and pasted text (by
-    // keys or the context menu) is filtered like typed keys, up to the length.
+    // The number boxes take no input method. Full-width digits, however they
+    // come, are digits; a committed or pasted text goes in whole or not at
+    // all (blanks around it aside), and typing stops at the box's length.
     void numberBoxesTakeDigitsOnly_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("pasted");
-        QTest::newRow("txtMax") << u"txtMax"_s << u"23456"_s;
-        QTest::newRow("txtCol") << u"txtCol"_s << u"234"_s;
-        QTest::newRow("txtRow") << u"txtRow"_s << u"234"_s;
+        QTest::addColumn<QString>("how"); // commit, menu (context menu paste), keys (paste shortcut), type
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("committed full-width digits") << u"txtMax"_s << u"commit"_s << u"１００2"_s << u"1002"_s;
+        QTest::newRow("committed digits and a letter") << u"txtCol"_s << u"commit"_s << u"１a"_s << QString();
+        QTest::newRow("pasted count with a separator and unit") << u"txtMax"_s << u"menu"_s << u"2,500件"_s << QString();
+        QTest::newRow("pasted full-width digits with a line end") << u"txtRow"_s << u"menu"_s << u"　１２\n"_s << u"12"_s;
+        QTest::newRow("pasted by keys") << u"txtCol"_s << u"keys"_s << u"123"_s << u"123"_s;
+        QTest::newRow("pasted, longer than the box") << u"txtRow"_s << u"keys"_s << u"1234"_s << QString();
+        QTest::newRow("pasted, a sign") << u"txtMax"_s << u"keys"_s << u"-5"_s << QString();
+        QTest::newRow("typed full-width and half-width") << u"txtMax"_s << u"type"_s << u"１2３x4５6"_s << u"12345"_s;
     }
     void numberBoxesTakeDigitsOnly()
     {
         QFETCH(QString, name);
-        QFETCH(QString, pasted);
+        QFETCH(QString, how);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
         Env env;
         FrmProp dialog(env.app, env.app.settings.csvFileName);
         showActive(&dialog);
@@ -164,40 +174,51 @@ private Q_SLOTS:
         QVERIFY(box->inputMethodHints() & Qt::ImhDigitsOnly);
         box->setFocus();
         QTRY_VERIFY(box->hasSelectedText()); // the highlight selects the whole text
-        QInputMethodEvent commit;
-        commit.setCommitString(u"１００2"_s);
-        QApplication::sendEvent(box, &commit);
-        QCOMPARE(box->text(), u"2"_s);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->text(), QString());
 
-        QGuiApplication::clipboard()->setText(u"3x4-5,6.7 8"_s);
-        bool pasteOffered = false;
-        QTimer::singleShot(0, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QAction *paste = nullptr;
-            const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-            for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
-                if (action->text().endsWith(u'\t' + shortcut))
-                    paste = action;
+        if (how == u"commit"_s) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(box, &commit);
+        } else if (how == u"type"_s) {
+            for (const QChar c : text)
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        } else {
+            QGuiApplication::clipboard()->setText(text);
+            if (how == u"keys"_s) {
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                bool pasteOffered = false;
+                QTimer::singleShot(0, [&] {
+                    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                    QAction *paste = nullptr;
+                    const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+                    for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+                        if (action->text().endsWith(u'\t' + shortcut))
+                            paste = action;
+                    }
+                    pasteOffered = paste && paste->isEnabled();
+                    if (pasteOffered)
+                        paste->trigger();
+                    if (menu)
+                        menu->close();
+                });
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, box->rect().center(),
+                                       box->mapToGlobal(box->rect().center()));
+                QApplication::sendEvent(box, &menu);
+                QVERIFY(pasteOffered);
             }
-            pasteOffered = paste && paste->isEnabled();
-            if (pasteOffered)
-                paste->trigger();
-            if (menu)
-                menu->close();
-        });
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, box->rect().center(), box->mapToGlobal(box->rect().center()));
-        QApplication::sendEvent(box, &menu);
-        QVERIFY(pasteOffered);
-        QCOMPARE(box->text(), pasted);
-        // The box is full now: the key's paste shows only over a selection.
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-        const QString keyPasted = u"345678"_s.left(pasted.size());
-        QCOMPARE(box->text(), keyPasted);
+        }
+        QCOMPARE(box->text(), shown);
+        // Qt asks again after every edit whether the box takes the input method.
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QApplication::sendEvent(box, &query);
+        QVERIFY(!query.value(Qt::ImEnabled).toBool());
         const QString inModel = name == u"txtMax"_s   ? dialog.model().txtMax()
                               : name == u"txtCol"_s ? dialog.model().txtCol()
                                                     : dialog.model().txtRow();
-        QCOMPARE(inModel, keyPasted);
+        QCOMPARE(inModel, shown);
     }
 
     void typingAMaximumEnablesClear()

@@ -175,8 +175,6 @@ private Q_SLOTS:
             QVERIFY(window->isVisible());
             QCOMPARE(child<QLabel>(window, "lblMsg")->text(), u"識別子は'.tvd'を指定してください"_s);
             QVERIFY(txtFile->hasFocus());
-            QTest::keyClick(txtFile, Qt::Key_Escape);
-            QVERIFY(window->isVisible());
             click(window, "cmdEnd");
         });
         FrmRead::run(desk.app, nullptr);

@@ -231,8 +231,6 @@ private Q_SLOTS:
             QCOMPARE(child<QPushButton>(window, "cmdOk")->text(), u"クリップボードにコピー"_s);
             QCOMPARE(child<QPushButton>(window, "cmdCan")->text(), u"継続"_s);
             QCOMPARE(child<QPushButton>(window, "cmdCancel")->text(), u"ｷｬﾝｾﾙ"_s);
-            QTest::keyClick(window, Qt::Key_Escape);
-            QVERIFY(window->isVisible());
             click(window, qPrintable(button));
         });
         view.showModal();

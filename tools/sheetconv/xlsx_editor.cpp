@@ -10,7 +10,11 @@
 #include "xml_scan.h"
 #include "zip_archive.h"
 
+#include <QList>
+#include <QString>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -73,6 +77,24 @@ Outcome dropOtherFormulaValues(const WorkbookParts &parts, ZipArchive &zip, cons
     return std::nullopt;
 }
 
+// A name from the workbook as the message shows it: a control character
+// would reach the terminal (escape sequences), so its code stands instead.
+std::string shownName(const std::string &name)
+{
+    std::string out;
+    for (const char32_t c : QString::fromUtf8(name.data(), qsizetype(name.size())).toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format || QChar::isNonCharacter(c)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            out += code;
+        } else {
+            out += QString::fromUcs4(&c, 1).toStdString();
+        }
+    }
+    return out;
+}
+
 // The sheet's tables that hold the block grow (or, cleared, shrink) with it.
 Outcome growTables(WorkbookParts &parts, ZipArchive &zip, const WorkbookParts::Sheet &sheet, const SheetBlock &block,
                    std::vector<GrownRange> &grownRanges)
@@ -107,8 +129,8 @@ Outcome growTables(WorkbookParts &parts, ZipArchive &zip, const WorkbookParts::S
             continue;
         for (const Table &other : tables) {
             if (&other != &t && other.range.intersects(*t.grown))
-                return workbookFailure("テーブル「" + t.name + "」を書き込んだ行まで広げると、テーブル「" + other.name
-                                       + "」と重なります");
+                return workbookFailure("テーブル「" + shownName(t.name) + "」を書き込んだ行まで広げると、テーブル「"
+                                       + shownName(other.name) + "」と重なります");
         }
         pugi::xml_node root = t.doc->document_element();
         root.attribute("ref") = cell_ref::rangeText(*t.grown).c_str();
@@ -175,7 +197,11 @@ void growDefinedNames(WorkbookParts &parts, const std::string &sheet, const Shee
             if (g.before == *range)
                 return growing_ranges::withRange(reference, g.after);
         }
-        const bool fromTheBlock = range->firstRow == block.firstRow || range->firstRow == block.firstRow - 1;
+        // A name over the header alone holds none of the list, and a name of
+        // one cell is used as one cell (a range would break its formulas): both stay.
+        const bool oneCell = range->firstRow == range->lastRow && range->firstColumn == range->lastColumn;
+        const bool fromTheBlock = (range->firstRow == block.firstRow || range->firstRow == block.firstRow - 1)
+                               && range->lastRow >= block.firstRow && !oneCell;
         if (!fromTheBlock || range->firstColumn != block.firstColumn || range->lastColumn != block.lastColumn())
             return std::nullopt;
         const int headerRows = range->firstRow == block.firstRow - 1 ? 1 : 0;
