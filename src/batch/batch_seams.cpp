@@ -1,6 +1,7 @@
 #include "batch/batch_seams.h"
 
 #include "batch/interrupt_watcher.h"
+#include "batch/texts.h"
 #include "core/app_state.h"
 
 #include <cstdio>
@@ -21,14 +22,14 @@ void BatchSeams::setCount(qint32 rows)
         return;
     m_lastShown = now;
     const double perSecond = now > 0 ? rows * 1000.0 / double(now) : 0.0;
-    std::fprintf(stderr, "\r%d 件 (%.0f 件/秒)   ", rows, perSecond);
+    std::fprintf(stderr, texts::rowsProgressFormat, rows, perSecond);
     std::fflush(stderr);
 }
 
 void BatchSeams::unload()
 {
     if (m_terminal && m_lastShown >= 0) {
-        std::fprintf(stderr, "\r%d 件\n", m_rows);
+        std::fprintf(stderr, texts::rowsDoneFormat, m_rows);
         std::fflush(stderr);
     }
 }

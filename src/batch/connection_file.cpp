@@ -1,6 +1,7 @@
 #include "batch/connection_file.h"
 
 #include "batch/terminal_prompts.h"
+#include "batch/texts.h"
 #include "common/regular_file.h"
 
 #include <QByteArray>
@@ -21,10 +22,10 @@ std::optional<QString> readConnectionFile(const QString &path, QString &problem)
     RegularFile file;
     switch (file.open(path)) {
     case RegularFile::Opened::CannotOpen:
-        problem = QStringLiteral("接続文字列ファイルが開けません（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))) + where;
+        problem = texts::connectionFileNotOpened().arg(QString::fromLocal8Bit(std::strerror(errno))) + where;
         return std::nullopt;
     case RegularFile::Opened::NotRegular:
-        problem = QStringLiteral("接続文字列ファイルが通常のファイルではありません") + where;
+        problem = texts::connectionFileNotRegular() + where;
         return std::nullopt;
     case RegularFile::Opened::Ok:
         break;
@@ -32,26 +33,26 @@ std::optional<QString> readConnectionFile(const QString &path, QString &problem)
     // Whoever else owns or may write the file chooses the server the run
     // connects to, and so where the password goes.
     if (file.status().st_uid != geteuid()) {
-        problem = QStringLiteral("接続文字列ファイルは実行するユーザーのものにしてください") + where;
+        problem = texts::connectionFileNotOwned() + where;
         return std::nullopt;
     }
     if ((file.status().st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        problem = QStringLiteral("接続文字列ファイルはグループや他のユーザーが書き込めないようにしてください（chmod 600）") + where;
+        problem = texts::connectionFileWritableByOthers() + where;
         return std::nullopt;
     }
     if ((file.status().st_mode & (S_IRGRP | S_IROTH)) != 0) {
-        problem = QStringLiteral("接続文字列ファイルはグループや他のユーザーが読めないようにしてください（chmod 600）") + where;
+        problem = texts::connectionFileReadableByOthers() + where;
         return std::nullopt;
     }
     std::optional<QByteArray> read = file.read(kLargest + 1);
     if (!read) {
-        problem = QStringLiteral("接続文字列ファイルが読めません（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))) + where;
+        problem = texts::connectionFileNotRead().arg(QString::fromLocal8Bit(std::strerror(errno))) + where;
         return std::nullopt;
     }
     QByteArray &bytes = *read;
     qsizetype size = bytes.size();
     if (size > kLargest) {
-        problem = QStringLiteral("接続文字列ファイルが大きすぎます（64 KiB まで）") + where;
+        problem = texts::connectionFileTooLarge() + where;
         return std::nullopt;
     }
     if (size > 0 && bytes[size - 1] == '\n')
@@ -61,7 +62,7 @@ std::optional<QString> readConnectionFile(const QString &path, QString &problem)
     const QString text = QString::fromUtf8(bytes.constData(), size);
     bytes.fill('\0'); // the password does not linger in this buffer
     if (text.isEmpty()) {
-        problem = QStringLiteral("接続文字列ファイルが空です") + where;
+        problem = texts::connectionFileEmpty() + where;
         return std::nullopt;
     }
     return text;

@@ -1,6 +1,7 @@
 #include "batch/convert_step.h"
 
 #include "batch/interrupt_watcher.h"
+#include "batch/texts.h"
 #include "core/settings.h"
 #include "export/converter_command.h"
 #include "export/converter_dialog_model.h"
@@ -29,6 +30,6 @@ QString runStoredConversion(const Settings &settings, const QString &csvFile, bo
     // A terminal's Ctrl-C reaches sheetconv as well, which may end before the wait sees the signal.
     interrupted = outcome.stopped || InterruptWatcher::interrupted();
     if (interrupted)
-        return QStringLiteral("中断しました");
+        return texts::interrupted();
     return outcome.succeeded() ? QString() : converterFailure(outcome, command.program);
 }

@@ -2,6 +2,7 @@
 
 #include "batch/exit_codes.h"
 #include "batch/terminal_prompts.h"
+#include "batch/texts.h"
 #include "common/prompts.h"
 #include "db/odbc_session.h"
 
@@ -109,9 +110,9 @@ void InterruptWatcher::setLoginTimeout(int seconds)
 QString InterruptWatcher::timeoutMessage(bool connecting) const
 {
     if (connecting && m_timeoutMs == 0)
-        return QStringLiteral("接続がログインタイムアウトの %1 秒以内に終わりませんでした").arg(m_loginTimeoutMs / 1000);
-    return (connecting ? QStringLiteral("接続が --timeout の %1 秒以内に終わりませんでした")
-                       : QStringLiteral("サーバーの応答が --timeout の %1 秒を超えたため中止しました"))
+        return texts::connectBeyondLoginTimeout().arg(m_loginTimeoutMs / 1000);
+    return (connecting ? texts::connectBeyondTimeout()
+                       : texts::serverBeyondTimeout())
         .arg(timeout());
 }
 
@@ -227,7 +228,7 @@ void InterruptWatcher::endHere(Reason reason)
     if (reason == Reason::Timeout)
         printError(timeoutMessage(connecting));
     else if (waiting)
-        printError(QStringLiteral("サーバーの応答を待たずに中断しました"));
+        printError(texts::interruptedWithoutServer());
     std::fflush(nullptr);
     if (reason == Reason::Interrupt)
         std::_Exit(kExitInterrupted);

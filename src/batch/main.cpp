@@ -6,10 +6,12 @@
 #include "batch/exit_codes.h"
 #include "batch/interrupt_watcher.h"
 #include "batch/terminal_prompts.h"
+#include "batch/texts.h"
 #include "common/connection_check.h"
 #include "common/connection_place.h"
 #include "common/version.h"
 #include "condfile/condition_file.h"
+#include "condfile/texts.h"
 #include "core/app_state.h"
 #include "db/odbc_ini.h"
 #include "designer/create_csv.h"
@@ -25,40 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char *const kUsage =
-    "usage: torvel-batch [--sql] [--output FILE] [--connection STRING | --connection-file FILE]\n"
-    "                    [--trust-connection] [--quotes keep|replace] [--encoding cp932|utf-8|utf-8-bom]\n"
-    "                    [--timeout SECONDS] [--convert] DESIGN.tvd\n"
-    "       torvel-batch --help | --version\n"
-    "\n"
-    "  The connection string: --connection, else --connection-file, else the\n"
-    "  environment variable TORVEL_CONNECTION, else the condition file's.\n"
-    "  Every local user can read --connection through ps: keep a password in a\n"
-    "  data source of ~/.odbc.ini (chmod 600), in --connection-file (a file only\n"
-    "  its owner may read) or in TORVEL_CONNECTION, or type it when asked.\n"
-    "\n"
-    "  --sql              print the statement and export nothing\n"
-    "  --output FILE      write the CSV file there instead of the design's\n"
-    "  --trust-connection connect with the condition file's connection string even\n"
-    "                     when it loads code, runs statements at connect time,\n"
-    "                     reads or writes other files, or leads elsewhere than\n"
-    "                     its data source's entry (refused otherwise)\n"
-    "  --timeout SECONDS  the longest the server may keep a call waiting (connecting,\n"
-    "                     running the statement, fetching rows); the call is then\n"
-    "                     cancelled and the run fails (status 3 or 6). Without it a\n"
-    "                     connect may take 30 seconds, the other calls as long as\n"
-    "                     they take\n"
-    "  --convert          after the export, the conversion the design stores, with\n"
-    "                     the sheetconv beside torvel-batch\n"
-    "\n"
-    "exit status: 0 rows written; 1 no row; 2 bad usage, an unreadable, too large or\n"
-    "  cut-short condition file, or a connection file refused; 3 connection failed,\n"
-    "  refused or timed out; 4 the design's table, or a column that its\n"
-    "  conditions, sort keys or grouping use, is not in the data source; 5 the\n"
-    "  design fails its checks; 6 the statement, a fetch, creating the CSV file or a\n"
-    "  write failed or timed out; 7 the conversion failed; 9 interrupted (SIGINT,\n"
-    "  SIGTERM, SIGHUP: the rows written so far stay)\n";
 
 constexpr qlonglong kLongestTimeout = 2147483; // seconds
 
@@ -79,7 +47,7 @@ int usage(const QString &problem = {})
 {
     if (!problem.isEmpty())
         printError(problem);
-    std::fputs(kUsage, stderr);
+    std::fputs(texts::usage, stderr);
     return kExitUsage;
 }
 
@@ -90,7 +58,7 @@ std::optional<Options> parse(const QStringList &args, QString &problem)
         const QString &a = args[i];
         auto value = [&]() -> std::optional<QString> {
             if (i + 1 >= args.size()) {
-                problem = a + QStringLiteral(" の値がありません");
+                problem = a + texts::optionValueMissing();
                 return std::nullopt;
             }
             return args[++i];
@@ -117,7 +85,7 @@ std::optional<Options> parse(const QStringList &args, QString &problem)
         } else if (a == QLatin1String("--quotes")) {
             const auto v = value();
             if (!v || (*v != QLatin1String("keep") && *v != QLatin1String("replace"))) {
-                problem = QStringLiteral("--quotes は keep か replace です");
+                problem = texts::quotesOptionValues();
                 return std::nullopt;
             }
             o.replaceQuotes = *v == QLatin1String("replace");
@@ -130,7 +98,7 @@ std::optional<Options> parse(const QStringList &args, QString &problem)
             else if (v == QStringLiteral("utf-8-bom"))
                 o.encoding = csv_format::Encoding::Utf8Bom;
             else {
-                problem = QStringLiteral("--encoding は cp932、utf-8、utf-8-bom のどれかです");
+                problem = texts::encodingOptionValues();
                 return std::nullopt;
             }
         } else if (a == QLatin1String("--timeout")) {
@@ -140,26 +108,26 @@ std::optional<Options> parse(const QStringList &args, QString &problem)
             // The drivers keep it in milliseconds in 32 bits (psqlODBC):
             // more wraps around to a timeout of almost nothing.
             if (!number || seconds <= 0 || seconds > kLongestTimeout) {
-                problem = QStringLiteral("--timeout は 1 から %1 までの秒数です").arg(kLongestTimeout);
+                problem = texts::timeoutOptionValues().arg(kLongestTimeout);
                 return std::nullopt;
             }
             o.timeout = int(seconds);
         } else if (a.startsWith(QLatin1String("-")) && a != QLatin1String("-")) {
-            problem = QStringLiteral("不明なオプションです: ") + a;
+            problem = texts::unknownOption() + a;
             return std::nullopt;
         } else if (o.design.isEmpty()) {
             o.design = a;
         } else {
-            problem = QStringLiteral("条件ファイルは一つだけ指定してください");
+            problem = texts::oneConditionFileOnly();
             return std::nullopt;
         }
     }
     if (o.design.isEmpty()) {
-        problem = QStringLiteral("条件ファイルを指定してください");
+        problem = texts::conditionFileMissing();
         return std::nullopt;
     }
     if (o.connection && o.connectionFile) {
-        problem = QStringLiteral("--connection と --connection-file は一緒に指定できません");
+        problem = texts::connectionOptionsTogether();
         return std::nullopt;
     }
     return o;
@@ -199,21 +167,21 @@ bool reportDropped(const QueryDesign &design, const DesignerModel &d)
         if (applied.removeOne(item))
             continue;
         if (grouped && !design::isAggregateEntry(item) && !columns.contains(item)) {
-            printError(QStringLiteral("集計のグループにする列がテーブルにありません: ") + shownName(item));
+            printError(texts::groupColumnMissing() + shownName(item));
             widened = true;
         } else {
-            printError(QStringLiteral("テーブルにない項目を除きました: ") + shownName(item));
+            printError(texts::itemDropped() + shownName(item));
         }
     }
     for (int r = 0; r < design.sortKeys.size(); ++r) {
         if (r >= DesignerModel::kSortRows || d.sorts[r].cmbKitem.currentText() != design.sortKeys[r].columnName) {
-            printError(QStringLiteral("ソートキーの列がテーブルにありません: ") + shownName(design.sortKeys[r].columnName));
+            printError(texts::sortColumnMissing() + shownName(design.sortKeys[r].columnName));
             widened = true;
         }
     }
     for (int r = 0; r < design.conditions.size(); ++r) {
         if (r >= DesignerModel::kConditionRows || d.conditions[r].cmbSitem.currentText() != design.conditions[r].columnName) {
-            printError(QStringLiteral("検索条件の列がテーブルにありません: ") + shownName(design.conditions[r].columnName));
+            printError(texts::conditionColumnMissing() + shownName(design.conditions[r].columnName));
             widened = true;
         }
     }
@@ -237,7 +205,7 @@ int main(int argc, char **argv)
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 2 && arguments[1] == QLatin1String("--help")) {
-        std::fputs(kUsage, stdout);
+        std::fputs(texts::usage, stdout);
         return kExitWritten;
     }
     if (arguments.size() == 2 && arguments[1] == QLatin1String("--version")) {
@@ -267,13 +235,13 @@ int main(int argc, char **argv)
     // The designer reads what a cut file holds; a scheduled run would then
     // quietly write a smaller design than the one saved.
     if (!complete) {
-        printError(QStringLiteral("条件ファイルが途中で終わっています（[TORVEL FOR ODBC END] がありません）: ") + shownPath(options->design));
+        printError(texts::conditionFileCutShort() + shownPath(options->design));
         return kExitUsage;
     }
     // The design's own CSV name is checked before anything connects; --output is the user's.
     const bool csvNameFromFile = options->output.isEmpty();
     if (csvNameFromFile && !options->sqlOnly && !acceptableCsvName(app.settings.csvFileName)) {
-        printError(kCsvNameRefused);
+        printError(texts::csvNameNotCsv());
         return kExitInvalid;
     }
     const std::optional<QString> connection = givenConnection(*options, problem);
@@ -308,18 +276,18 @@ int main(int argc, char **argv)
     const bool tableListed = std::any_of(designer.tables.cbegin(), designer.tables.cend(),
                                          [&](const TableEntry &t) { return t.name == app.design.tableName; });
     if (!tableListed) {
-        printError(QStringLiteral("テーブルがデータソースにありません: ") + shownName(app.design.tableName));
+        printError(texts::tableMissing() + shownName(app.design.tableName));
         return kExitNoTable;
     }
     PTN_SET(designer);
     if (reportDropped(app.design, designer)) {
-        printError(QStringLiteral("保存した設計より広く出力することになるため、実行しません"));
+        printError(texts::wouldWidenDesign());
         return kExitNoTable;
     }
     if (!options->output.isEmpty())
         designer.txtName = options->output;
     if (!options->sqlOnly && designer.txtName.isEmpty()) {
-        printError(QStringLiteral("出力（ＣＳＶ）ファイル名がありません（--output で指定してください）"));
+        printError(texts::outputMissing());
         return kExitUsage;
     }
 

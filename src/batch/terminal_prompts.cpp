@@ -2,6 +2,7 @@
 
 #include "batch/exit_codes.h"
 #include "batch/interrupt_watcher.h"
+#include "batch/texts.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -127,7 +128,7 @@ QString TerminalPrompts::chooseFile(const FileDialogRequest &)
 
 std::optional<QString> TerminalPrompts::chooseDataSource(const QList<DataSourceInfo> &)
 {
-    printError(QStringLiteral("接続文字列にデータソースがありません（--connection で指定してください）"));
+    printError(texts::dataSourceMissing());
     return std::nullopt;
 }
 
@@ -136,20 +137,20 @@ std::optional<Login> TerminalPrompts::askLogin(const LoginRequest &request)
     loginRequested = true;
     if (!isatty(STDIN_FILENO)) {
         printError(request.driverMessage);
-        printError(QStringLiteral("ログインが必要ですが、端末がないため入力できません"));
+        printError(texts::loginNeedsTerminal());
         return std::nullopt;
     }
     printError(request.driverMessage);
     // The place the password goes to, as the string and the data source's entry say.
     const QString where = request.destination.isEmpty() ? shownName(request.dataSource)
-                                                        : QStringLiteral("%1（%2）").arg(shownName(request.dataSource), shownName(request.destination));
-    std::fprintf(stderr, "%s", QStringLiteral("%1 のユーザー名 [%2]: ").arg(where, shownName(request.user)).toLocal8Bit().constData());
+                                                        : texts::dataSourceAt().arg(shownName(request.dataSource), shownName(request.destination));
+    std::fprintf(stderr, "%s", texts::userPrompt().arg(where, shownName(request.user)).toLocal8Bit().constData());
     std::fflush(stderr);
     const std::optional<QString> user = readLine(true, watcher);
     endIfInterrupted();
     if (!user)
         return std::nullopt;
-    std::fprintf(stderr, "%s", QStringLiteral("パスワード: ").toLocal8Bit().constData());
+    std::fprintf(stderr, "%s", texts::passwordPrompt().toLocal8Bit().constData());
     std::fflush(stderr);
     const std::optional<QString> password = readLine(false, watcher);
     endIfInterrupted();
@@ -170,5 +171,5 @@ void TerminalPrompts::endProgram(const QString &message)
 void TerminalPrompts::endIfInterrupted()
 {
     if (InterruptWatcher::interrupted())
-        ::endProgram(*this, QStringLiteral("中断しました"));
+        ::endProgram(*this, texts::interrupted());
 }

@@ -51,7 +51,7 @@ std::vector<char16_t> buildDecodeTable()
 }
 
 // CP932 as Windows writes it. glibc's converter has the characters CP932
-// holds only one way (〜 U+301C as 81 60, − U+2212 as 81 7C, ¢ as 81 91),
+// holds only one way (the wave dash U+301C as 81 60, − U+2212 as 81 7C, ¢ as 81 91),
 // which ICU's table turns into "?"; its ASCII is ASCII, control codes
 // included. U+0000 stays "none" here like every character without a form:
 // the writers pass NUL through before they look, as iconv does.

@@ -1,6 +1,7 @@
 #include "common/connection_check.h"
 
 #include "common/connection_string.h"
+#include "common/texts.h"
 
 #include <QRegularExpression>
 
@@ -187,7 +188,7 @@ QString unsafeAttribute(const QString &connectionString, const QStringList &regi
 {
     for (const QChar c : connectionString) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return QStringLiteral("(制御文字)");
+            return texts::controlCharacterAttribute();
     }
     bool wellFormed = true;
     const QList<Piece> braced = bracedPieces(connectionString, wellFormed);
@@ -211,7 +212,7 @@ QList<Piece> everyReading(const QString &connectionString)
 
 QString refusalMessage(const QString &attribute)
 {
-    return QStringLiteral("条件ファイルの接続文字列に、プログラムの読み込み・接続時のＳＱＬ実行・ファイルの読み書きをする属性があります: ")
+    return texts::connectionAttributeUnsafe()
            + attribute.left(64); // a key from a file may be as long as the file
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/connection_check.h"
 #include "common/connection_string.h"
+#include "common/texts.h"
 
 #include <QFileInfo>
 
@@ -221,13 +222,13 @@ QString refusalMessage(const Refusal &refusal)
     const QString attribute = refusal.attribute.left(64);
     switch (refusal.reason) {
     case Refusal::Reason::NoFile:
-        return QStringLiteral("条件ファイルの接続文字列が、ないデータベースファイルを指定しています: ") + attribute;
+        return texts::connectionNamesMissingDatabaseFile() + attribute;
     case Refusal::Reason::OtherPlace:
         break;
     }
     if (refusal.dataSource.isEmpty())
-        return QStringLiteral("条件ファイルの接続文字列が、データベースファイルの設定を変える属性を指定しています: ") + attribute;
-    return QStringLiteral("条件ファイルの接続文字列が、データソース %1 の登録と違う接続先・接続方法を指定しています: ")
+        return texts::connectionChangesDatabaseFileSettings() + attribute;
+    return texts::connectionLeavesDataSource()
                .arg(refusal.dataSource.left(64))
            + attribute;
 }

@@ -1,4 +1,5 @@
 #include "common/replacement_file.h"
+#include "common/texts.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -87,7 +88,7 @@ bool ReplacementFile::resolve()
         if (!S_ISREG(status.st_mode)) {
             // A pipe would keep the run waiting for a reader; a device is no file to keep.
             m_failed = true;
-            m_error = QStringLiteral("通常のファイルではありません");
+            m_error = texts::notRegularFile();
             return false;
         }
         // A file its owner made read-only is not to be replaced.

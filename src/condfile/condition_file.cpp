@@ -4,6 +4,7 @@
 #include "common/connection_string.h"
 #include "common/regular_file.h"
 #include "common/replacement_file.h"
+#include "condfile/texts.h"
 
 #include <QFile>
 
@@ -40,24 +41,24 @@ enum Section {
 const QString &sectionLine(Section section)
 {
     static const std::array<QString, SectionCount> lines = {
-        QStringLiteral("[TORVEL FOR ODBC START]"),
-        QStringLiteral("[コメント]"),
-        QStringLiteral("[データソース名]"),
-        QStringLiteral("[ＯＤＢＣ接続文字列名]"),
-        QStringLiteral("[ＣＳＶファイル名]"),
-        QStringLiteral("[ＥＸＣＥＬファイル名]"),
-        QStringLiteral("[テーブル名]"),
-        QStringLiteral("[項目情報]"),
-        QStringLiteral("[キー情報]"),
-        QStringLiteral("[検索情報]"),
-        QStringLiteral("[ＳＱＬ表示]"),
-        QStringLiteral("[ヘッダー表示]"),
-        QStringLiteral("[シート番号]"),
-        QStringLiteral("[カラム番号]"),
-        QStringLiteral("[行番号]"),
-        QStringLiteral("[最大レコード数]"),
-        QStringLiteral("[クリア有無]"),
-        QStringLiteral("[TORVEL FOR ODBC END]"),
+        texts::sectionStart(),
+        texts::commentSection(),
+        texts::dataSourceSection(),
+        texts::connectionStringSection(),
+        texts::csvFileSection(),
+        texts::workbookFileSection(),
+        texts::tableSection(),
+        texts::itemsSection(),
+        texts::sortKeysSection(),
+        texts::conditionsSection(),
+        texts::showStatementSection(),
+        texts::writeHeaderSection(),
+        texts::sheetSection(),
+        texts::columnSection(),
+        texts::rowSection(),
+        texts::maxRecordsSection(),
+        texts::clearToMaxSection(),
+        texts::sectionEnd(),
     };
     return lines[section];
 }
@@ -407,12 +408,10 @@ QString conditionFileReadMessage(qint16 result)
 {
     switch (result) {
     case -2:
-        return QStringLiteral("Torvel for ODBC用ファイルではありません");
+        return texts::notConditionFile();
     case -3:
-        return QStringLiteral("条件ファイルが大きすぎます（ファイルは %1 MiB、1 行は %2 MiB まで）")
-            .arg(kMaxConditionFileBytes >> 20)
-            .arg(kMaxConditionLineBytes >> 20);
+        return texts::conditionFileTooLarge().arg(kMaxConditionFileBytes >> 20).arg(kMaxConditionLineBytes >> 20);
     default:
-        return QStringLiteral("条件ファイル読み込みに失敗しました");
+        return texts::conditionFileNotRead();
     }
 }

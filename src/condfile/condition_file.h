@@ -26,7 +26,6 @@ inline constexpr qsizetype kMaxConditionLineBytes = 1024 * 1024;
 // it must end in .csv or .txt, in any case, and must not be a symbolic link.
 // An empty name names no file and passes. Names the user gives are not checked.
 bool acceptableCsvName(const QString &name);
-inline const QString kCsvNameRefused = QStringLiteral("ＣＳＶファイル名は .csv か .txt で指定してください");
 
 // What the user is told when ReadConditionFile gives -1, -2 or -3.
 QString conditionFileReadMessage(qint16 result);

@@ -1,6 +1,7 @@
 #include "condfile/folder_dialog.h"
 
 #include "common/prompts.h"
+#include "condfile/texts.h"
 #include "core/app_state.h"
 
 #include <QDir>
@@ -8,11 +9,6 @@
 #include <QStorageInfo>
 
 namespace {
-
-const QString kSpecifyFolder = QStringLiteral("フォルダ名を指定してください");
-const QString kCreateFolderQuestion = QStringLiteral("のフォルダを作成しますか");
-const QString kCreateFolderFailed = QStringLiteral("フォルダの作成に失敗しました");
-const QString kFolderNameHasSlash = QStringLiteral("フォルダ名に「/」は使用できません");
 
 QString withSeparator(const QString &folder)
 {
@@ -107,20 +103,20 @@ void FolderDialogModel::cmdGo_Click()
 {
     lblMsg.clear();
     if (txtDir.count(u' ') == txtDir.size()) {
-        lblMsg = kSpecifyFolder;
+        lblMsg = texts::specifyFolder();
         return;
     }
     m_app.settings.workFolder = folder();
     // A name with a folder in it would create the folder somewhere else than shown.
     if (txtDir.contains(u'/')) {
-        lblMsg = kFolderNameHasSlash;
+        lblMsg = texts::folderNameHasSlash();
         return;
     }
     const QString path = folder() + txtDir;
-    if (m_app.prompts.askYesNo(path + kCreateFolderQuestion) != Answer::Yes)
+    if (m_app.prompts.askYesNo(path + texts::createFolderQuestion()) != Answer::Yes)
         return;
     if (!QDir().mkdir(path)) {
-        lblMsg = kCreateFolderFailed;
+        lblMsg = texts::folderNotCreated();
         return;
     }
     m_app.settings.workFolder = withSeparator(path);

@@ -1,30 +1,32 @@
 #include "core/query_design.h"
+#include "core/texts.h"
 
 namespace design {
 
 const QStringList &operatorEntries()
 {
     static const QStringList entries = {
-        QStringLiteral("＝"), QStringLiteral("≠"), QStringLiteral("＞"), QStringLiteral("≧"),
-        QStringLiteral("＜"), QStringLiteral("≦"), QStringLiteral("範囲"), QStringLiteral("曖昧検索"),
+        texts::operatorEqual(), texts::operatorNotEqual(), texts::operatorGreater(),
+        texts::operatorGreaterOrEqual(), texts::operatorLess(), texts::operatorLessOrEqual(),
+        texts::operatorRange(), texts::operatorFuzzy(),
     };
     return entries;
 }
 
 const QStringList &sortOrderEntries()
 {
-    static const QStringList entries = {QStringLiteral("昇順"), QStringLiteral("降順")};
+    static const QStringList entries = {texts::sortAscending(), texts::sortDescending()};
     return entries;
 }
 
 const QList<AggregateKind> &aggregateKinds()
 {
     static const QList<AggregateKind> kinds = {
-        {QStringLiteral("合計"), QStringLiteral("SUM")},
-        {QStringLiteral("カウント"), QStringLiteral("COUNT")},
-        {QStringLiteral("平均"), QStringLiteral("AVG")},
-        {QStringLiteral("最大値"), QStringLiteral("MAX")},
-        {QStringLiteral("最小値"), QStringLiteral("MIN")},
+        {texts::aggregateSum(), QStringLiteral("SUM")},
+        {texts::aggregateCount(), QStringLiteral("COUNT")},
+        {texts::aggregateAverage(), QStringLiteral("AVG")},
+        {texts::aggregateMaximum(), QStringLiteral("MAX")},
+        {texts::aggregateMinimum(), QStringLiteral("MIN")},
     };
     return kinds;
 }

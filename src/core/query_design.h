@@ -32,9 +32,6 @@ namespace design {
 inline constexpr int kConditionRows = 5;
 inline constexpr int kSortRows = 8;
 
-// The head entry of every condition and sort column list: no column.
-inline const QString kNoneEntry = QStringLiteral("（なし）");
-
 enum Operator : qint16 {
     OpEqual = 0,
     OpNotEqual = 1,

@@ -3,6 +3,7 @@
 #include "common/connection_place.h"
 #include "common/connection_string.h"
 #include "common/prompts.h"
+#include "core/texts.h"
 #include "db/connect_rules.h"
 #include "db/odbc_ini.h"
 #include "db/odbc_session.h"
@@ -23,8 +24,8 @@ void Odbc_Open(OdbcSession &session, Prompts &prompts)
     if (status.ok())
         return;
     if (!session.isOpen())
-        endProgram(prompts, QStringLiteral("ＯＤＢＣ領域の割り付けに失敗しました"));
-    endProgram(prompts, QStringLiteral("ＯＤＢＣ環境の割り付けに失敗しました"));
+        endProgram(prompts, texts::odbcAreaAllocationFailed());
+    endProgram(prompts, texts::odbcEnvironmentAllocationFailed());
 }
 
 ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const QString &connectionString)
@@ -69,7 +70,7 @@ qint16 Odbc_Connect(OdbcSession &session, Prompts &prompts, QString &connectionS
 {
     const ConnectOutcome outcome = connectCompleting(session, prompts, connectionString);
     if (outcome.rc == kError || outcome.rc == kInvalidHandle || outcome.rc == kNoData) {
-        prompts.showMessage(QStringLiteral("error") + odbcErrorText(outcome.error));
+        prompts.showMessage(texts::connectErrorPrefix() + odbcErrorText(outcome.error));
         return -1;
     }
     if (outcome.rc == 0 || outcome.rc == kSuccessWithInfo) {
@@ -87,7 +88,7 @@ qint16 Odbc_Restore(OdbcSession &session, Prompts &prompts, const QString &remem
         session.Odbc_Disconnect();
     connectionString = rememberedConnectionString;
     if (Odbc_Connect(session, prompts, connectionString) != 0) {
-        prompts.showMessage(QStringLiteral("ＤＢの復旧再接続に失敗しました。") + u'\r' + QStringLiteral("処理を終了します"));
+        prompts.showMessage(texts::reconnectFailed() + u'\r' + texts::endingProcessing());
         return -1;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "common/connection_string.h"
 #include "common/prompts.h"
 #include "core/ini_file.h"
+#include "core/texts.h"
 
 #include <QFile>
 
@@ -32,7 +33,7 @@ struct Reader {
     }
     bool flag(const QString &key) const
     {
-        return raw(kEnvironment, key) == QStringLiteral("ON");
+        return raw(texts::iniEnvironmentSection(), key) == QStringLiteral("ON");
     }
     template <typename T>
     T number(const QString &section, const QString &key, T fallback) const
@@ -89,15 +90,15 @@ void checkConverter(Settings &settings, bool keyFound, const SettingsFile &file,
     const int error = errno;
     if (statFailed || info.st_size == 0) {
         if (keyFound && statFailed) {
-            prompts.showMessage(QStringLiteral("ＳＨＥＥＴＣＯＮＶ連携情報の取得に失敗しました") + u'\r'
-                                + QStringLiteral("ＳＨＥＥＴＣＯＮＶ連携は無効になります。ＩＮＩファイルを確認してください")
-                                + u'\r' + QStringLiteral("詳細：") + QString::fromLocal8Bit(std::strerror(error)));
+            prompts.showMessage(texts::converterSettingUnreadable() + u'\r'
+                                + texts::converterLinkDisabled()
+                                + u'\r' + texts::detailsLabel() + QString::fromLocal8Bit(std::strerror(error)));
         }
         settings.converterPath.clear();
         return;
     }
     if (!keyFound)
-        file.WriteSetting(kLinkage, QStringLiteral("Ｅｘｃｅｌ連携"), settings.converterPath);
+        file.WriteSetting(texts::iniLinkageSection(), texts::iniConverterKey(), settings.converterPath);
 }
 
 QString signedWithBlank(qint64 number)
@@ -146,27 +147,29 @@ qint64 leadingNumber(const QString &text, qint64 min, qint64 max)
 Settings readSettings(const SettingsFile &file, const QString &programFolder, Prompts &prompts)
 {
     const Reader read{file};
+    const QString environment = texts::iniEnvironmentSection();
+    const QString linkage = texts::iniLinkageSection();
     Settings s;
-    s.dataSourceName = read.text(kEnvironment, QStringLiteral("データソース名"));
-    s.connectionString = read.text(kEnvironment, QStringLiteral("ＯＤＢＣ文字列"));
-    s.csvFileName = read.text(kEnvironment, QStringLiteral("ＣＳＶファイル"));
-    s.showStatement = read.flag(QStringLiteral("ＳＱＬ表示"));
-    s.exportRowLimit = wholeNumber(read.raw(kEnvironment, QStringLiteral("最大件数")));
-    s.writeHeader = read.flag(QStringLiteral("ヘッダー表示"));
-    s.workFolder = withTrailingSlash(read.text(kEnvironment, QStringLiteral("作業フォルダ"), programFolder));
-    s.loginTimeout = loginTimeoutOf(read.raw(kEnvironment, QStringLiteral("ログインタイムアウト")));
+    s.dataSourceName = read.text(environment, texts::iniDataSourceKey());
+    s.connectionString = read.text(environment, texts::iniConnectionStringKey());
+    s.csvFileName = read.text(environment, texts::iniCsvFileKey());
+    s.showStatement = read.flag(texts::iniShowStatementKey());
+    s.exportRowLimit = wholeNumber(read.raw(environment, texts::iniRowLimitKey()));
+    s.writeHeader = read.flag(texts::iniWriteHeaderKey());
+    s.workFolder = withTrailingSlash(read.text(environment, texts::iniWorkFolderKey(), programFolder));
+    s.loginTimeout = loginTimeoutOf(read.raw(environment, texts::iniLoginTimeoutKey()));
 
-    const std::optional<QString> converter = read.raw(kLinkage, QStringLiteral("Ｅｘｃｅｌ連携"));
+    const std::optional<QString> converter = read.raw(linkage, texts::iniConverterKey());
     s.converterPath = converter.value_or(programFolder + u'/' + kConverterFileName);
     checkConverter(s, converter.has_value(), file, prompts);
 
-    s.excelFileName = read.text(kLinkage, QStringLiteral("Ｅｘｃｅｌファイル"));
-    s.excelCommand = read.text(kLinkage, QStringLiteral("Ｅｘｃｅｌ"));
-    s.sheet = read.text(kLinkage, QStringLiteral("シート番号"), QStringLiteral("1"));
-    s.columnPosition = read.number<qint16>(kLinkage, QStringLiteral("カラム位置"), 1);
-    s.rowPosition = read.number<qint16>(kLinkage, QStringLiteral("行位置"), 1);
-    s.maxRecords = read.number<qint32>(kLinkage, QStringLiteral("最大レコード数"), 0);
-    s.clearToMax = read.number<qint16>(kLinkage, QStringLiteral("クリア有無"), 0);
+    s.excelFileName = read.text(linkage, texts::iniWorkbookKey());
+    s.excelCommand = read.text(linkage, texts::iniWorkbookCommandKey());
+    s.sheet = read.text(linkage, texts::iniSheetKey(), QStringLiteral("1"));
+    s.columnPosition = read.number<qint16>(linkage, texts::iniColumnKey(), 1);
+    s.rowPosition = read.number<qint16>(linkage, texts::iniRowKey(), 1);
+    s.maxRecords = read.number<qint32>(linkage, texts::iniMaxRecordsKey(), 0);
+    s.clearToMax = read.number<qint16>(linkage, texts::iniClearToMaxKey(), 0);
     return s;
 }
 
@@ -175,25 +178,27 @@ void writeSettingsAtExit(const SettingsFile &file, Settings &s, bool showStateme
     auto write = [&file](const QString &section, const QString &key, const QString &value) {
         file.WriteSetting(section, key, value); // a failed write is not reported
     };
-    write(kEnvironment, QStringLiteral("データソース名"), s.dataSourceName);
+    const QString environment = texts::iniEnvironmentSection();
+    const QString linkage = texts::iniLinkageSection();
+    write(environment, texts::iniDataSourceKey(), s.dataSourceName);
     // The completed string may carry the login password; it stays in memory only.
-    write(kEnvironment, QStringLiteral("ＯＤＢＣ文字列"), connection_string::withoutPassword(s.connectionString));
-    write(kEnvironment, QStringLiteral("ＣＳＶファイル"), s.csvFileName);
-    write(kEnvironment, QStringLiteral("作業フォルダ"), s.workFolder);
-    write(kEnvironment, QStringLiteral("最大件数"), signedWithBlank(s.exportRowLimit));
+    write(environment, texts::iniConnectionStringKey(), connection_string::withoutPassword(s.connectionString));
+    write(environment, texts::iniCsvFileKey(), s.csvFileName);
+    write(environment, texts::iniWorkFolderKey(), s.workFolder);
+    write(environment, texts::iniRowLimitKey(), signedWithBlank(s.exportRowLimit));
     s.showStatement = showStatementChecked;
-    write(kEnvironment, QStringLiteral("ＳＱＬ表示"), s.showStatement ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    write(environment, texts::iniShowStatementKey(), s.showStatement ? QStringLiteral("ON") : QStringLiteral("OFF"));
     s.writeHeader = writeHeaderChecked;
-    write(kEnvironment, QStringLiteral("ヘッダー表示"), s.writeHeader ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    write(environment, texts::iniWriteHeaderKey(), s.writeHeader ? QStringLiteral("ON") : QStringLiteral("OFF"));
     if (s.converterPath.isEmpty())
         return;
-    write(kLinkage, QStringLiteral("Ｅｘｃｅｌファイル"), s.excelFileName);
-    write(kLinkage, QStringLiteral("シート番号"), s.sheet.trimmed());
-    write(kLinkage, QStringLiteral("カラム位置"), QString::number(s.columnPosition));
-    write(kLinkage, QStringLiteral("行位置"), QString::number(s.rowPosition));
-    write(kLinkage, QStringLiteral("最大レコード数"), QString::number(s.maxRecords));
-    write(kLinkage, QStringLiteral("クリア有無"), QString::number(s.clearToMax));
-    write(kLinkage, QStringLiteral("Ｅｘｃｅｌ"), s.excelCommand.trimmed());
+    write(linkage, texts::iniWorkbookKey(), s.excelFileName);
+    write(linkage, texts::iniSheetKey(), s.sheet.trimmed());
+    write(linkage, texts::iniColumnKey(), QString::number(s.columnPosition));
+    write(linkage, texts::iniRowKey(), QString::number(s.rowPosition));
+    write(linkage, texts::iniMaxRecordsKey(), QString::number(s.maxRecords));
+    write(linkage, texts::iniClearToMaxKey(), QString::number(s.clearToMax));
+    write(linkage, texts::iniWorkbookCommandKey(), s.excelCommand.trimmed());
 }
 
 } // namespace settings_file

@@ -35,9 +35,6 @@ class SettingsFile;
 
 namespace settings_file {
 
-inline const QString kEnvironment = QStringLiteral("環境設定");
-inline const QString kLinkage = QStringLiteral("外部連携");
-
 // The converter program that is looked for beside the executable.
 inline const QString kConverterFileName = QStringLiteral("sheetconv");
 

@@ -1,6 +1,7 @@
 #include "db/db_error.h"
 
 #include "common/codec.h"
+#include "db/texts.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -16,9 +17,9 @@ constexpr SQLSMALLINT kMessageBuffer = 1024;
 
 QString odbcErrorText(const DbError &error)
 {
-    QString text = QStringLiteral("ODBCエラー:");
+    QString text = texts::odbcErrorPrefix();
     if (error.driverFault != 0)
-        return text + QStringLiteral("ODBCドライバーがデータの取得中に異常終了しました（シグナル %1）").arg(error.driverFault);
+        return text + texts::driverDiedWhileFetching().arg(error.driverFault);
     for (const DiagnosticRecord &record : error.records)
         text += record.message;
     return text;

@@ -67,9 +67,9 @@ private:
     DbStatus m_status;
 };
 
-// The text the program shows for a failure's driver message: "ODBCエラー:"
-// followed by every record's message, joined as they come. The caller puts
-// its own line in front.
+// The text the program shows for a failure's driver message:
+// texts::odbcErrorPrefix() followed by every record's message, joined as
+// they come. The caller puts its own line in front.
 QString odbcErrorText(const DbError &error);
 
 // The longest start of a UTF-8 text that fits into maxBytes and ends

@@ -1,4 +1,5 @@
 #include "db/type_codes.h"
+#include "db/texts.h"
 
 #include <QStringList>
 
@@ -28,10 +29,9 @@ qint16 normalise(qint16 code)
 QString label(qint16 code)
 {
     static const QStringList labels = {
-        QStringLiteral("テキスト(CHAR)型"), QStringLiteral("数値(NUMERIC)型"), QStringLiteral("数値(DECIMAL)型"),
-        QStringLiteral("数値(LONG)型"), QStringLiteral("数値(INT)型"), QStringLiteral("数値(単精度)型"),
-        QStringLiteral("数値(実数)型"), QStringLiteral("数値(倍精度)型"), QStringLiteral("日付型"),
-        QStringLiteral("時刻型"), QStringLiteral("日付(ｽﾀﾝﾌﾟ)型"), QStringLiteral("テキスト(VCHAR)型"),
+        texts::typeChar(), texts::typeNumeric(), texts::typeDecimal(), texts::typeLong(),
+        texts::typeInt(), texts::typeSingle(), texts::typeReal(), texts::typeDouble(),
+        texts::typeDate(), texts::typeTime(), texts::typeTimestamp(), texts::typeVarchar(),
     };
     const qint16 normalised = normalise(code);
     return normalised >= 1 && normalised <= 12 ? labels.at(normalised - 1) : QString();

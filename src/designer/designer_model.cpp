@@ -2,8 +2,10 @@
 
 #include "common/prompts.h"
 #include "condfile/condition_file.h"
+#include "condfile/texts.h"
 #include "core/app_state.h"
 #include "core/query_design.h"
+#include "core/texts.h"
 #include "db/type_codes.h"
 #include "designer/catalog_failures.h"
 
@@ -70,7 +72,7 @@ void DesignerModel::applyLoadedCsvName()
         return;
     m_app.loadedCsvNameRefused = false;
     txtName.clear();
-    lblMsg = kCsvNameRefused;
+    lblMsg = texts::csvNameNotCsv();
 }
 
 void DesignerModel::pickTable(int index)
@@ -89,7 +91,7 @@ void DesignerModel::pickTable(int index)
     lstSel.clear();
     lstSelected.clear();
     lstSelectedCurrent = -1;
-    EntryList columnEntries{{design::kNoneEntry, 0, false}};
+    EntryList columnEntries{{texts::noneEntry(), 0, false}};
     for (const ColumnEntry &column : listing.columns) {
         lstSel.append({column.name, column.typeCode, false});
         columnEntries.append({column.name, column.typeCode, false});

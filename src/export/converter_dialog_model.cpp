@@ -4,11 +4,11 @@
 #include "export/converter_command.h"
 #include "export/document_launch.h"
 #include "export/run_and_wait.h"
+#include "export/texts.h"
 
 #include <algorithm>
 #include <limits>
 
-using namespace converter_texts;
 
 namespace {
 
@@ -23,13 +23,13 @@ T clamped(qint64 value)
 QString converterFailure(const ProcessOutcome &outcome, const QString &program)
 {
     if (!outcome.started)
-        return kNotStarted.arg(program);
+        return texts::converterNotStarted().arg(program);
     const QStringList lines = outcome.errorOutput.split(u'\n', Qt::SkipEmptyParts);
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         if (!line->trimmed().isEmpty())
             return line->trimmed();
     }
-    return outcome.crashed ? kCrashed : kExitCode.arg(outcome.exitCode);
+    return outcome.crashed ? texts::converterCrashed() : texts::converterExitCode().arg(outcome.exitCode);
 }
 
 ConverterDialogModel::ConverterDialogModel(AppState &app, ConversionView &view, const QString &csvFile)
@@ -83,7 +83,7 @@ qint64 ConverterDialogModel::boxValue(const QString &text)
 FileDialogRequest ConverterDialogModel::excelFileRequest(const QString &initialPath)
 {
     FileDialogRequest request;
-    request.title = kExcelFileTitle;
+    request.title = texts::workbookFileTitle();
     request.filters = {{QStringLiteral("Excel file(*.xlsx)"), QStringLiteral("*.xlsx *.xlsm")},
                        {QStringLiteral("All File(*.*)"), QStringLiteral("*.*")}};
     request.initialPath = initialPath;
@@ -114,13 +114,13 @@ bool ConverterDialogModel::checkRanges()
     const qint64 row = boxValue(m_txtRow);
     const qint64 maximum = boxValue(m_txtMax);
     if (column > 255)
-        return refuse(kColumnTooLarge, QStringLiteral("txtCol"));
+        return refuse(texts::columnTooLarge(), QStringLiteral("txtCol"));
     if (row > 9999)
-        return refuse(kRowTooLarge, QStringLiteral("txtRow"));
+        return refuse(texts::rowTooLarge(), QStringLiteral("txtRow"));
     if (maximum > 65536)
-        return refuse(kMaxTooLarge, QStringLiteral("txtMax"));
+        return refuse(texts::maxRecordsTooLarge(), QStringLiteral("txtMax"));
     if (maximum + row - 1 > 65536)
-        return refuse(kMaxPlusRowTooLarge, QStringLiteral("txtMax"));
+        return refuse(texts::maxRecordsPlusRowTooLarge(), QStringLiteral("txtMax"));
     return true;
 }
 
@@ -147,11 +147,11 @@ void ConverterDialogModel::clickCmdGo()
         return;
     storeValues();
     if (m_app.settings.columnPosition < 1) {
-        refuse(kColumnBelowOne, QStringLiteral("txtCol"));
+        refuse(texts::columnBelowOne(), QStringLiteral("txtCol"));
         return;
     }
     if (m_app.settings.rowPosition < 1) {
-        refuse(kRowBelowOne, QStringLiteral("txtRow"));
+        refuse(texts::rowBelowOne(), QStringLiteral("txtRow"));
         return;
     }
     convert();
@@ -161,19 +161,19 @@ void ConverterDialogModel::convert()
 {
     const ConverterCommand command = converterCommand(m_app.settings, m_txtCsvFile);
     m_commandLine = command.text;
-    m_lblMsg = kStarting;
+    m_lblMsg = texts::conversionStarting();
     m_running = true;
     m_view.conversionStarting();
     const ProcessOutcome outcome = RunAndWait(command.program, command.arguments, m_view);
     m_running = false;
     const bool succeeded = outcome.succeeded();
-    m_lblMsg = succeeded ? kFinished : kFailed + converterFailure(outcome, command.program);
+    m_lblMsg = succeeded ? texts::conversionFinished() : texts::conversionFailed() + converterFailure(outcome, command.program);
     m_view.conversionEnded();
     // After a failure the dialog stays open so the reason can be read and the
     // input corrected; nothing is offered for opening.
     if (!succeeded)
         return;
-    if (m_app.prompts.askYesNo(kOpenWorkbook) == Answer::Yes)
+    if (m_app.prompts.askYesNo(texts::conversionFinishedOpenWorkbook()) == Answer::Yes)
         openWorkbook(m_app, m_app.settings.excelFileName);
     m_closed = true;
 }

@@ -18,7 +18,7 @@ public:
 };
 
 // The converter dialog (frmProp) without a window: the boxes start from the
-// settings, "変換開始" checks them, stores them back into the settings, runs
+// settings, Start (cmdGo) checks them, stores them back into the settings, runs
 // the converter and offers to open the workbook. Every user action is a
 // method; the widgets mirror the getters.
 class ConverterDialogModel {
@@ -44,12 +44,12 @@ public:
     void clickChkClear(bool checked);
 
     const QString &lblMsg() const { return m_lblMsg; }
-    // The box a refused "変換開始" put the focus into (an object name), or empty.
+    // The box a refused start put the focus into (an object name), or empty.
     const QString &focus() const { return m_focus; }
 
-    void clickCmdExcel(); // "．．．"
-    void clickCmdGo();    // "変換開始"
-    void clickCmdCan();   // "閉じる"
+    void clickCmdExcel(); // the workbook file's browse button
+    void clickCmdGo();    // start the conversion
+    void clickCmdCan();   // close
     bool isClosed() const { return m_closed; }
     // The converter is running: the buttons do nothing meanwhile.
     bool converterRunning() const { return m_running; }
@@ -89,26 +89,6 @@ private:
     bool m_running = false;
     bool m_closed = false;
 };
-
-// The texts of the dialog's status line and question.
-namespace converter_texts {
-inline const QString kExcelFileTitle = QStringLiteral("Ｅｘｃｅｌ　Ｆｉｌｅの指定");
-inline const QString kColumnTooLarge = QStringLiteral("列番号は255以下を入力してください");
-inline const QString kRowTooLarge = QStringLiteral("行番号は9999以下を入力してください");
-inline const QString kMaxTooLarge = QStringLiteral("最大レコード数は65536以下を入力してください");
-inline const QString kMaxPlusRowTooLarge = QStringLiteral("最大レコード数と先頭行番号の合計が65536を超えています");
-inline const QString kColumnBelowOne = QStringLiteral("列は１以上を指定してください");
-inline const QString kRowBelowOne = QStringLiteral("行は１以上を指定してください");
-inline const QString kStarting = QStringLiteral("変換処理起動中...");
-inline const QString kFinished = QStringLiteral("変換処理が完了しました");
-inline const QString kOpenWorkbook = QStringLiteral("変換処理が完了しました。Excelを起動しますか？");
-// A failed conversion: this text, then the converter's own message or one of
-// the three below.
-inline const QString kFailed = QStringLiteral("Excelへの変換に失敗しました：");
-inline const QString kNotStarted = QStringLiteral("変換プログラムを起動できません（%1）");
-inline const QString kCrashed = QStringLiteral("変換プログラムが異常終了しました");
-inline const QString kExitCode = QStringLiteral("変換プログラムが終了コード%1で終了しました");
-} // namespace converter_texts
 
 // The converter's own word on why it failed (its last line on stderr), or one
 // of the texts above when it said nothing.

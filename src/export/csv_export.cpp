@@ -6,6 +6,7 @@
 #include "core/query_design.h"
 #include "db/odbc_session.h"
 #include "export/run_seams.h"
+#include "export/texts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -112,7 +113,7 @@ private:
 
 QString quoteQuestion(QByteArrayView value)
 {
-    return QStringLiteral("データ中に[\"]が含まれています。") + u'\r' + QStringLiteral("［’］に置き換えますか？") + u'\r'
+    return texts::quoteInData() + u'\r' + texts::replaceQuoteQuestion() + u'\r'
            + codec::fromOdbc(value);
 }
 
@@ -127,7 +128,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
 
     DbResult<Cursor> opened = session.openCursor();
     if (!opened.ok()) {
-        prompts.showMessage(withDetails(QStringLiteral("SQL TABLE Get Memory Error(No.1)"), opened.error()));
+        prompts.showMessage(withDetails(texts::cursorNotOpened(), opened.error()));
         return outcome;
     }
     // The progress window comes before the statement runs: its cancel is the
@@ -146,7 +147,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
             outcome.result = 9;
             return outcome;
         }
-        prompts.showMessage(withDetails(QStringLiteral("SQL 起動エラー(No.2)"), executed.error()));
+        prompts.showMessage(withDetails(texts::statementFailed(), executed.error()));
         cursor.close();
         return outcome;
     }
@@ -155,7 +156,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
     if (!file.open()) {
         seams.progress.unload();
         cursor.close(); // a driver with one active statement would refuse the next run
-        prompts.showMessage(QStringLiteral("出力（ＣＳＶ）ファイルが開けませんでした") + u'\r' + request.fileName + u'\r'
+        prompts.showMessage(texts::csvNotOpened() + u'\r' + request.fileName + u'\r'
                             + file.openError());
         outcome.fileNotOpened = true;
         return outcome;
@@ -171,11 +172,11 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         if (request.writeHeader) {
             const DbResult<short> columns = cursor.columnCount();
             if (!columns.status().clean())
-                endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.3)"));
+                endProgram(prompts, texts::columnCountFailed());
             for (short column = 1; column <= columns.value(); ++column) {
                 const DbResult<QString> name = cursor.columnName(column);
                 if (!name.status().clean())
-                    endProgram(prompts, QStringLiteral("SQL TABLE Get Error(No.4)"));
+                    endProgram(prompts, texts::columnDescriptionFailed());
                 const QByteArray utf8 = codec::toOdbc(name.value());
                 char *w = file.room(csv_format::fieldRoom(utf8) + 1);
                 if (column > 1)
@@ -204,7 +205,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                     break; // the fetch was cancelled: the rows so far stay, as on any cancel
                 // The server went away in the middle, or the driver broke down
                 // over it: the rows so far stay, and the user is told.
-                prompts.showMessage(withDetails(QStringLiteral("Unable to obtain Data."), fetched.error()));
+                prompts.showMessage(withDetails(texts::dataNotObtained(), fetched.error()));
                 fetchFailed = true;
                 break;
             }
@@ -213,7 +214,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
             for (int k = 0; k < quotedClass.size(); ++k) {
                 const DbResult<ColumnReader::Value> value = cursor.read(static_cast<unsigned short>(k + 1));
                 if (!value.ok())
-                    endProgram(prompts, withDetails(QStringLiteral("Unable to obtain Data."), value.error()));
+                    endProgram(prompts, withDetails(texts::dataNotObtained(), value.error()));
                 QByteArrayView bytes = value->bytes;
                 if (quotedClass[k] && !bytes.isEmpty() && std::memchr(bytes.data(), '"', size_t(bytes.size()))) {
                     if (decision == QuoteDecision::NotAsked) {
@@ -245,10 +246,10 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
     }
 
     if (!session.driverAbandoned() && !cursor.close().clean())
-        endProgram(prompts, QStringLiteral("ODBC free Error(No.7)"));
+        endProgram(prompts, texts::cursorNotFreed());
     outcome.rows = rowCount;
     if (file.failed()) {
-        prompts.showMessage(QStringLiteral("出力（ＣＳＶ）ファイルへの書き込みに失敗しました") + u'\r' + request.fileName + u'\r'
+        prompts.showMessage(texts::csvNotWritten() + u'\r' + request.fileName + u'\r'
                             + file.errorString());
         return outcome;
     }
@@ -260,7 +261,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         outcome.result = 0;
     } else {
         outcome.noRows = true;
-        prompts.showMessage(QStringLiteral("該当データが１件も存在しません"));
+        prompts.showMessage(texts::noMatchingRows());
     }
     return outcome;
 }

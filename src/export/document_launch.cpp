@@ -2,6 +2,7 @@
 
 #include "common/prompts.h"
 #include "core/app_state.h"
+#include "export/texts.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -133,7 +134,7 @@ std::function<void(bool)> tellWhenNothingOpens(AppState &app, const QString &pat
 {
     return [&app, path](bool opened) {
         if (!opened)
-            app.prompts.showMessage(document_launch::kNothingOpens + u'\r' + path);
+            app.prompts.showMessage(texts::nothingOpensFile() + u'\r' + path);
     };
 }
 

@@ -16,9 +16,6 @@ namespace document_launch {
 // The desktop's document starter.
 inline const QString kDocumentStarter = QStringLiteral("xdg-open");
 
-// What the user is told when no program could open the file; the path follows.
-inline const QString kNothingOpens = QStringLiteral("ファイルを開けるプログラムが見つかりません");
-
 // Plain-text editors, the most common desktops' first; the document starter
 // closes the list for desktops that have none of them.
 const QStringList &textEditors();

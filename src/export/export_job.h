@@ -29,5 +29,5 @@ private:
 
 // After a run that left its connection to the driver: connects again with
 // the connection string in use, on a worker thread, as the data source
-// dialog's close does ("ＤＢの復旧再接続に失敗しました。" when it fails).
+// dialog's close does (texts::reconnectFailed() when it fails).
 void reconnectAfterDiscard(AppState &app, RunControl &control);

@@ -3,6 +3,7 @@
 #include "core/query_design.h"
 #include "db/type_codes.h"
 #include "sql/condition_value.h"
+#include "sql/texts.h"
 
 #include <QRegularExpression>
 
@@ -31,50 +32,48 @@ QString indexed(const char *name, int row)
 
 DesignCheck checkDesignAsTyped(const StatementDesign &design)
 {
-    auto fail = [](QStringView message, QString focus) {
-        return DesignCheck{message.toString(), std::move(focus)};
-    };
+    auto fail = [](const QString &message, QString focus) { return DesignCheck{message, std::move(focus)}; };
 
     if (design.selectedItems.isEmpty())
-        return fail(u"選択項目は最低１項目選んでください", QStringLiteral("lstSelected"));
+        return fail(texts::selectAtLeastOneItem(), QStringLiteral("lstSelected"));
 
     for (const DesignedCondition &c : design.conditions) {
         const int row = c.row;
         const QString first = c.value1.trimmed();
         if (first.isEmpty())
-            return fail(u"検索条件を入力してください", indexed("txtKey1", row));
+            return fail(texts::enterCondition(), indexed("txtKey1", row));
         QString second;
         if (c.value2Open) {
             second = c.value2.trimmed();
             if (second.isEmpty())
-                return fail(u"検索条件を入力してください", indexed("txtKey2", row));
+                return fail(texts::enterCondition(), indexed("txtKey2", row));
         }
         const type_codes::TypeClass typeClass = type_codes::typeClass(c.typeCode);
         if (c.operatorIndex == design::OpFuzzy) {
             if (typeClass != type_codes::TypeClass::Text)
-                return fail(u"曖昧検索はテキスト以外にはできません", indexed("cmbPtn", row));
+                return fail(texts::fuzzyOnlyOnText(), indexed("cmbPtn", row));
             static const QRegularExpression wildcard(QStringLiteral("[%_*?]"));
             if (!first.contains(wildcard))
-                return fail(u"曖昧検索には'％(＊）'か'＿（？）'の記号が必要です", indexed("cmbPtn", row));
+                return fail(texts::fuzzyNeedsWildcard(), indexed("cmbPtn", row));
         }
         switch (typeClass) {
         case type_codes::TypeClass::Text:
             if (!enclosedIn(first, u'\'') && !isNullWord(first))
-                return fail(u"テキストデータは’で括ってください", indexed("txtKey1", row));
+                return fail(texts::quoteText(), indexed("txtKey1", row));
             if (!second.isEmpty() && !enclosedIn(second, u'\''))
-                return fail(u"テキストデータは’で括ってください", indexed("txtKey2", row));
+                return fail(texts::quoteText(), indexed("txtKey2", row));
             break;
         case type_codes::TypeClass::Numeric:
             if (!isNumber(first) && !isNullWord(first))
-                return fail(u"数字を入力してください", indexed("txtKey1", row));
+                return fail(texts::enterNumber(), indexed("txtKey1", row));
             if (!second.isEmpty() && !isNumber(second))
-                return fail(u"数字を入力してください", indexed("txtKey2", row));
+                return fail(texts::enterNumber(), indexed("txtKey2", row));
             break;
         case type_codes::TypeClass::DateTime:
             if (!enclosedIn(first, u'#') && !enclosedIn(first, u'\'') && !isNullWord(first))
-                return fail(u"日付データは’または＃で括ってください", indexed("txtKey1", row));
+                return fail(texts::quoteDate(), indexed("txtKey1", row));
             if (!second.isEmpty() && !enclosedIn(second, u'#') && !enclosedIn(second, u'\''))
-                return fail(u"日付データは’または＃で括ってください", indexed("txtKey2", row));
+                return fail(texts::quoteDate(), indexed("txtKey2", row));
             break;
         case type_codes::TypeClass::None:
             break;
@@ -82,12 +81,12 @@ DesignCheck checkDesignAsTyped(const StatementDesign &design)
     }
 
     if (!design.rowLimitAsked)
-        return {}; // "行わない" means no limit, whatever an earlier run used
+        return {}; // no limit asked for means none, whatever an earlier run used
     // The box may hold line breaks; anything but a whole number is no limit the user could mean.
     bool ok = false;
     const qint32 limit = design.rowLimitText.trimmed().toInt(&ok);
     if (!ok || limit < 0)
-        return fail(u"最大取得件数をセットしてください", QStringLiteral("txtMax"));
+        return fail(texts::setRowLimit(), QStringLiteral("txtMax"));
     DesignCheck accepted;
     accepted.rowLimit = limit;
     return accepted;
@@ -104,7 +103,7 @@ DesignCheck checkValues(const StatementDesign &design, const IdentifierRules &na
     for (const DesignedCondition &c : design.conditions) {
         const bool pattern = c.operatorIndex == design::OpFuzzy;
         auto refusal = [&](condition_value::Problem problem) {
-            return QStringLiteral("検索条件%1行目の値が正しくありません（%2）").arg(c.row + 1).arg(condition_value::reason(problem));
+            return texts::conditionValueWrong().arg(c.row + 1).arg(condition_value::reason(problem));
         };
         using condition_value::Form;
         using condition_value::Problem;
@@ -123,12 +122,12 @@ DesignCheck checkValues(const StatementDesign &design, const IdentifierRules &na
         if (!item.aggregate)
             continue;
         if (item.alias.isEmpty())
-            return fail(QStringLiteral("別名を指定してください"), QStringLiteral("lstSelected"));
+            return fail(texts::specifyAlias(), QStringLiteral("lstSelected"));
         if (!design::isAliasText(item.alias))
-            return fail(QStringLiteral("選択項目%1番目の別名に「:」「<」「>」や制御文字は使用できません").arg(i + 1),
+            return fail(texts::aliasForbiddenCharacter().arg(i + 1),
                         QStringLiteral("lstSelected"));
         if (!names.isRegular(item.alias) && names.quoted(item.alias) == item.alias)
-            return fail(QStringLiteral("選択項目%1番目の別名は、このデータソースでは英数字と「_」だけで書いてください").arg(i + 1),
+            return fail(texts::aliasOnlyPlainCharacters().arg(i + 1),
                         QStringLiteral("lstSelected"));
     }
     return checked;
@@ -149,8 +148,8 @@ DesignCheck checkStatementDesign(const StatementDesign &design, const Identifier
             continue;
         const QChar wide = condition_value::fullWidthCharacter(*value);
         if (!wide.isNull())
-            checked.message += QStringLiteral("（全角の %1 が含まれています）")
-                                   .arg(wide == u'\u3000' ? QStringLiteral("空白") : QString(wide));
+            checked.message += texts::holdsFullWidth()
+                                   .arg(wide == u'\u3000' ? texts::fullWidthSpace() : QString(wide));
         break;
     }
     return checked;

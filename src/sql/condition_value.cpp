@@ -1,6 +1,7 @@
 #include "sql/condition_value.h"
 
 #include "db/type_codes.h"
+#include "sql/texts.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -152,13 +153,13 @@ QString reason(Problem problem)
     case Problem::None:
         return {};
     case Problem::NotOneLiteral:
-        return QStringLiteral("書けるのは数値、'…' の文字列、#…#・{d '…'}・{ts '…'} の日付、日付パラメータ、NULL のどれか一つです");
+        return texts::valueNotOneLiteral();
     case Problem::ControlCharacter:
-        return QStringLiteral("改行やタブなどの制御文字は使えません");
+        return texts::valueControlCharacter();
     case Problem::Backslash:
-        return QStringLiteral("このデータベースでは値に \\ を使えません");
+        return texts::valueBackslash();
     case Problem::BackslashBeforeQuote:
-        return QStringLiteral("\\ の直後に ' は書けません");
+        return texts::valueBackslashBeforeQuote();
     }
     return {};
 }

@@ -38,12 +38,12 @@ Problem check(QStringView value, Form form, const SqlDialect &dialect);
 // A value as the user meant it when an input method typed it: for a number
 // column, full-width digits, signs and decimal point read as ASCII when the
 // result is a number; for a text column, a value enclosed in ’…’, ‘…’ or
-// ＇…＇ reads as enclosed in '…'. What lies inside stays as typed; any
+// the full-width apostrophe (U+FF07) reads as enclosed in '…'. What lies inside stays as typed; any
 // other value is returned unchanged.
 QString asMeant(const QString &value, qint16 typeCode);
 
-// The first full-width form of an ASCII character in the value (＇, ’, ３,
-// the ideographic space, …); null when there is none.
+// The first full-width form of an ASCII character in the value (U+FF07, ’,
+// the full-width digits, the ideographic space, …); null when there is none.
 QChar fullWidthCharacter(QStringView value);
 
 // The end of a refusal that names the row: what the value may be, or what it holds.

@@ -1,4 +1,5 @@
 #include "sql/date_parameter.h"
+#include "sql/texts.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ void ExpandDateParameter(QString &value)
 const QStringList &dateUnitEntries()
 {
     static const QStringList entries = {
-        QStringLiteral("当日"), QStringLiteral("日前"), QStringLiteral("日後"), QStringLiteral("月前"),
-        QStringLiteral("月後"), QStringLiteral("年前"), QStringLiteral("年後"),
+        texts::dateToday(), texts::dateDaysBefore(), texts::dateDaysAfter(), texts::dateMonthsBefore(),
+        texts::dateMonthsAfter(), texts::dateYearsBefore(), texts::dateYearsAfter(),
     };
     return entries;
 }

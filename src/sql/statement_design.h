@@ -31,6 +31,6 @@ struct StatementDesign {
     QString tableName;                   // quoted by the builder
     QList<DesignedCondition> conditions; // the rows that name a column, in row order
     QList<DesignedSortKey> sortKeys;     // the rows that name a column, in row order
-    bool rowLimitAsked = false;          // "行う"
+    bool rowLimitAsked = false;          // the limit option is on
     QString rowLimitText;                // the limit as typed
 };

@@ -122,7 +122,7 @@ private Q_SLOTS:
         const Settings s = readSettings(SettingsFile(m_ini), m_program, prompts);
         const QString expected = m_program + QStringLiteral("/sheetconv");
         QCOMPARE(s.converterPath, expected);
-        QCOMPARE(SettingsFile(m_ini).ReadSetting(kLinkage, QStringLiteral("Ｅｘｃｅｌ連携")), expected);
+        QCOMPARE(SettingsFile(m_ini).ReadSetting(QStringLiteral("外部連携"), QStringLiteral("Ｅｘｃｅｌ連携")), expected);
         QVERIFY(prompts.messages.isEmpty());
     }
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
 
         s.excelFileName = QStringLiteral("/tmp/new.xlsx");
         writeSettingsAtExit(SettingsFile(m_ini), s, false, false);
-        QCOMPARE(SettingsFile(m_ini).ReadSetting(kLinkage, QStringLiteral("Ｅｘｃｅｌファイル")), QStringLiteral("/tmp/old.xlsx"));
+        QCOMPARE(SettingsFile(m_ini).ReadSetting(QStringLiteral("外部連携"), QStringLiteral("Ｅｘｃｅｌファイル")), QStringLiteral("/tmp/old.xlsx"));
     }
 
     void writeAtExit()
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(s.loginTimeout, 7);
         s.loginTimeout = 0;
         writeSettingsAtExit(SettingsFile(m_ini), s, false, false);
-        QCOMPARE(SettingsFile(m_ini).ReadSetting(kEnvironment, QStringLiteral("ログインタイムアウト")), QStringLiteral("7"));
+        QCOMPARE(SettingsFile(m_ini).ReadSetting(QStringLiteral("環境設定"), QStringLiteral("ログインタイムアウト")), QStringLiteral("7"));
         QCOMPARE(iniText().count(QStringLiteral("ログインタイムアウト")), 1);
     }
 

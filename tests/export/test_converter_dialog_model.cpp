@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "export/converter_command.h"
+#include "export/texts.h"
 #include "support/peer_programs.h"
 #include "support/scripted_prompts.h"
 
@@ -17,7 +18,6 @@
 #include <sys/types.h>
 
 using namespace Qt::StringLiterals;
-using namespace converter_texts;
 
 namespace {
 
@@ -206,24 +206,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QList<int>>("storedNumbers"); // column, row, maximum; empty: nothing stored
         const QList<int> none;
-        QTest::newRow("column 256") << u"256"_s << u"1"_s << u"0"_s << kColumnTooLarge << u"txtCol"_s << none;
-        QTest::newRow("column 255") << u"255"_s << u"1"_s << u"0"_s << kFinished << u""_s << QList<int>{255, 1, 0};
-        QTest::newRow("row 10000") << u"1"_s << u"10000"_s << u"0"_s << kRowTooLarge << u"txtRow"_s << none;
-        QTest::newRow("row 999") << u"1"_s << u"999"_s << u"0"_s << kFinished << u""_s << QList<int>{1, 999, 0};
-        QTest::newRow("maximum 65537") << u"1"_s << u"1"_s << u"65537"_s << kMaxTooLarge << u"txtMax"_s << none;
+        QTest::newRow("column 256") << u"256"_s << u"1"_s << u"0"_s << texts::columnTooLarge() << u"txtCol"_s << none;
+        QTest::newRow("column 255") << u"255"_s << u"1"_s << u"0"_s << texts::conversionFinished() << u""_s << QList<int>{255, 1, 0};
+        QTest::newRow("row 10000") << u"1"_s << u"10000"_s << u"0"_s << texts::rowTooLarge() << u"txtRow"_s << none;
+        QTest::newRow("row 999") << u"1"_s << u"999"_s << u"0"_s << texts::conversionFinished() << u""_s << QList<int>{1, 999, 0};
+        QTest::newRow("maximum 65537") << u"1"_s << u"1"_s << u"65537"_s << texts::maxRecordsTooLarge() << u"txtMax"_s << none;
         QTest::newRow("maximum 65536 from row 1")
-            << u"1"_s << u"1"_s << u"65536"_s << kFinished << u""_s << QList<int>{1, 1, 65536};
+            << u"1"_s << u"1"_s << u"65536"_s << texts::conversionFinished() << u""_s << QList<int>{1, 1, 65536};
         QTest::newRow("maximum 65536 from row 2")
-            << u"1"_s << u"2"_s << u"65536"_s << kMaxPlusRowTooLarge << u"txtMax"_s << none;
-        QTest::newRow("column first") << u"256"_s << u"10000"_s << u"70000"_s << kColumnTooLarge << u"txtCol"_s << none;
-        QTest::newRow("row before maximum") << u"1"_s << u"10000"_s << u"70000"_s << kRowTooLarge << u"txtRow"_s << none;
+            << u"1"_s << u"2"_s << u"65536"_s << texts::maxRecordsPlusRowTooLarge() << u"txtMax"_s << none;
+        QTest::newRow("column first") << u"256"_s << u"10000"_s << u"70000"_s << texts::columnTooLarge() << u"txtCol"_s << none;
+        QTest::newRow("row before maximum") << u"1"_s << u"10000"_s << u"70000"_s << texts::rowTooLarge() << u"txtRow"_s << none;
         QTest::newRow("column 0, values kept")
-            << u"0"_s << u"4"_s << u"5"_s << kColumnBelowOne << u"txtCol"_s << QList<int>{0, 4, 5};
-        QTest::newRow("column empty") << u""_s << u"4"_s << u""_s << kColumnBelowOne << u"txtCol"_s << QList<int>{0, 4, 0};
-        QTest::newRow("negative column") << u"-3"_s << u"4"_s << u"5"_s << kColumnBelowOne << u"txtCol"_s << QList<int>{-3, 4, 5};
-        QTest::newRow("row 0, values kept") << u"7"_s << u"0"_s << u"5"_s << kRowBelowOne << u"txtRow"_s << QList<int>{7, 0, 5};
+            << u"0"_s << u"4"_s << u"5"_s << texts::columnBelowOne() << u"txtCol"_s << QList<int>{0, 4, 5};
+        QTest::newRow("column empty") << u""_s << u"4"_s << u""_s << texts::columnBelowOne() << u"txtCol"_s << QList<int>{0, 4, 0};
+        QTest::newRow("negative column") << u"-3"_s << u"4"_s << u"5"_s << texts::columnBelowOne() << u"txtCol"_s << QList<int>{-3, 4, 5};
+        QTest::newRow("row 0, values kept") << u"7"_s << u"0"_s << u"5"_s << texts::rowBelowOne() << u"txtRow"_s << QList<int>{7, 0, 5};
         QTest::newRow("numbers read from the start")
-            << u" 12abc"_s << u"3x"_s << u"0 9"_s << kFinished << u""_s << QList<int>{12, 3, 0};
+            << u" 12abc"_s << u"3x"_s << u"0 9"_s << texts::conversionFinished() << u""_s << QList<int>{12, 3, 0};
     }
     void startingChecksTheBoxes()
     {
@@ -242,7 +242,7 @@ private Q_SLOTS:
         dialog.changeTxtRow(row);
         dialog.changeTxtMax(max);
         dialog.clickChkClear(true);
-        const bool runs = message == kFinished;
+        const bool runs = message == texts::conversionFinished();
         if (runs)
             env.prompts.answers << Answer::No;
 
@@ -336,10 +336,10 @@ private Q_SLOTS:
         env.app.settings.clearToMax = 1;
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
         env.view.duringWait = [&] {
-            QCOMPARE(dialog.lblMsg(), kStarting);
+            QCOMPARE(dialog.lblMsg(), texts::conversionStarting());
             QVERIFY(dialog.converterRunning());
         };
-        env.view.atEnd = [&] { QCOMPARE(dialog.lblMsg(), kFinished); }; // on screen before the question
+        env.view.atEnd = [&] { QCOMPARE(dialog.lblMsg(), texts::conversionFinished()); }; // on screen before the question
         env.prompts.answers << Answer::Yes;
 
         dialog.clickCmdGo();
@@ -352,8 +352,8 @@ private Q_SLOTS:
         QVERIFY(dialog.commandLine().contains(u'"' + env.dir + u"/my data.csv\""_s));
         QCOMPARE(env.view.calls, (QStringList{u"starting"_s, u"ended"_s}));
         QVERIFY(env.view.yields >= 1);
-        QCOMPARE(dialog.lblMsg(), kFinished);
-        QCOMPARE(env.prompts.messages, QStringList{kOpenWorkbook});
+        QCOMPARE(dialog.lblMsg(), texts::conversionFinished());
+        QCOMPARE(env.prompts.messages, QStringList{texts::conversionFinishedOpenWorkbook()});
         QVERIFY(dialog.isClosed());
         QTRY_COMPARE(peer::recordedArguments(env.starterArgv), QStringList{env.dir + u"/my book.xlsx"_s});
     }
@@ -366,7 +366,7 @@ private Q_SLOTS:
         env.prompts.answers << Answer::No;
         dialog.clickCmdGo();
         QVERIFY(dialog.isClosed());
-        QCOMPARE(env.prompts.messages, QStringList{kOpenWorkbook});
+        QCOMPARE(env.prompts.messages, QStringList{texts::conversionFinishedOpenWorkbook()});
         QVERIFY(!env.starterRunning());
     }
 
@@ -380,9 +380,9 @@ private Q_SLOTS:
                                      << u"ブックを開けません: book.xlsx"_s;
         QTest::newRow("its last line") << u"printf 'warning\\nシートがありません\\n\\n' >&2; exit 2"_s
                                        << u"シートがありません"_s;
-        QTest::newRow("silent") << u"exit 3"_s << kExitCode.arg(3);
-        QTest::newRow("killed") << u"kill -KILL $$"_s << kCrashed;
-        QTest::newRow("not startable") << u""_s << kNotStarted.arg(u"%1"_s);
+        QTest::newRow("silent") << u"exit 3"_s << texts::converterExitCode().arg(3);
+        QTest::newRow("killed") << u"kill -KILL $$"_s << texts::converterCrashed();
+        QTest::newRow("not startable") << u""_s << texts::converterNotStarted().arg(u"%1"_s);
     }
     void failedConversion()
     {
@@ -398,11 +398,11 @@ private Q_SLOTS:
         env.useWaitingStarter();
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
         dialog.changeTxtRow(u"5"_s);
-        env.view.atEnd = [&] { QCOMPARE(dialog.lblMsg(), kFailed + detail); };
+        env.view.atEnd = [&] { QCOMPARE(dialog.lblMsg(), texts::conversionFailed() + detail); };
 
         dialog.clickCmdGo();
 
-        QCOMPARE(dialog.lblMsg(), kFailed + detail);
+        QCOMPARE(dialog.lblMsg(), texts::conversionFailed() + detail);
         QCOMPARE(env.prompts.messages, QStringList());
         QVERIFY(!dialog.isClosed());
         QVERIFY(!dialog.converterRunning());
@@ -435,7 +435,7 @@ private Q_SLOTS:
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
         dialog.changeTxtCol(u"300"_s);
         dialog.clickCmdGo();
-        QCOMPARE(dialog.lblMsg(), kColumnTooLarge);
+        QCOMPARE(dialog.lblMsg(), texts::columnTooLarge());
 
         env.prompts.files << env.dir + u"/chosen book.xlsx"_s << u""_s;
         dialog.clickCmdExcel();
@@ -486,7 +486,7 @@ private Q_SLOTS:
         dialog.clickChkClear(true);
         env.prompts.answers << Answer::No;
         dialog.clickCmdGo();
-        QCOMPARE(dialog.lblMsg(), kFinished);
+        QCOMPARE(dialog.lblMsg(), texts::conversionFinished());
         QFile book(env.app.settings.excelFileName);
         QVERIFY(book.open(QIODevice::ReadOnly));
         QCOMPARE(book.read(2), QByteArray("PK"));
@@ -499,10 +499,10 @@ private Q_SLOTS:
         env.app.settings.csvFileName = env.dir + u"/missing data.csv"_s;
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
         dialog.clickCmdGo();
-        QVERIFY2(dialog.lblMsg().startsWith(kFailed), qPrintable(dialog.lblMsg()));
-        const QString detail = dialog.lblMsg().mid(kFailed.size());
+        QVERIFY2(dialog.lblMsg().startsWith(texts::conversionFailed()), qPrintable(dialog.lblMsg()));
+        const QString detail = dialog.lblMsg().mid(texts::conversionFailed().size());
         QVERIFY(!detail.isEmpty());
-        QVERIFY(!detail.startsWith(kExitCode.left(6)));
+        QVERIFY(!detail.startsWith(texts::converterExitCode().left(6)));
         QCOMPARE(env.prompts.messages, QStringList());
         QVERIFY(!QFile::exists(env.app.settings.excelFileName));
     }

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "export/run_and_wait.h"
 #include "export/run_seams.h"
+#include "export/texts.h"
 #include "support/peer_programs.h"
 #include "support/scripted_prompts.h"
 
@@ -94,7 +95,7 @@ private Q_SLOTS:
         env.app.settings.excelCommand = u"\"%1/no such viewer\""_s.arg(env.dir);
         const QString file = env.csv(u"a.csv"_s);
         openCsvAfterRun(env.app, file);
-        QTRY_COMPARE(env.prompts.messages, QStringList{document_launch::kNothingOpens + u'\r' + file});
+        QTRY_COMPARE(env.prompts.messages, QStringList{texts::nothingOpensFile() + u'\r' + file});
     }
 
     // The document starter that fails ("no method available", or another
@@ -137,7 +138,7 @@ private Q_SLOTS:
         } else if (opener == u"mousepad"_s) {
             QTRY_COMPARE(peer::recordedArguments(editorArgv), QStringList{file});
         } else {
-            QTRY_COMPARE(env.prompts.messages, QStringList{document_launch::kNothingOpens + u'\r' + file});
+            QTRY_COMPARE(env.prompts.messages, QStringList{texts::nothingOpensFile() + u'\r' + file});
             return;
         }
         QCOMPARE(env.prompts.messages, QStringList());
@@ -210,7 +211,7 @@ private Q_SLOTS:
         peer::SearchPath path(bin);
         const QString book = env.dir + u"/集計 ブック.xlsx"_s;
         openWorkbook(env.app, book);
-        QTRY_COMPARE(env.prompts.messages, QStringList{document_launch::kNothingOpens + u'\r' + book});
+        QTRY_COMPARE(env.prompts.messages, QStringList{texts::nothingOpensFile() + u'\r' + book});
         QVERIFY(!QFile::exists(env.argv));
     }
 

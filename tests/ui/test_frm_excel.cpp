@@ -1,6 +1,7 @@
 #include "common/codec.h"
 #include "condfile/condition_file.h"
 #include "condfile/condition_file_window.h"
+#include "condfile/texts.h"
 #include "core/ini_file.h"
 #include "designer/design_capture.h"
 #include "ui/frm_excel.h"
@@ -352,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(s.conditionFileWindows, 1);
         QCOMPARE(s.child<QListWidget>("lstSelected")->count(), 1);
         QCOMPARE(s.child<QLineEdit>("txtName")->text(), accepted ? settings.csvFileName : QString());
-        QCOMPARE(s.child<QLabel>("lblMsg")->text(), accepted ? QString() : kCsvNameRefused);
+        QCOMPARE(s.child<QLabel>("lblMsg")->text(), accepted ? QString() : texts::csvNameNotCsv());
         QCOMPARE(s.db.app.settings.csvFileName, accepted ? settings.csvFileName : QString());
 
         s.click("cmdSql");

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "export/document_launch.h"
+#include "export/texts.h"
 #include "support/modal.h"
 #include "support/peer_programs.h"
 #include "support/scripted_prompts.h"
@@ -25,7 +26,6 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
-using namespace converter_texts;
 
 namespace {
 
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QTRY_VERIFY(row->hasSelectedText());
         QTest::keyClicks(row, u"0"_s);
         QTest::mouseClick(child<QPushButton>(&dialog, "cmdGo"), Qt::LeftButton);
-        QCOMPARE(child<QLabel>(&dialog, "lblMsg")->text(), kRowBelowOne);
+        QCOMPARE(child<QLabel>(&dialog, "lblMsg")->text(), texts::rowBelowOne());
         QTRY_VERIFY(row->hasFocus());
         QCOMPARE(base(row), ui::kFocusYellow);
         QVERIFY(!QFile::exists(env.converterArgv));
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(peer::recordedArguments(env.converterArgv),
                  (QStringList{env.dir + u"/my data.csv"_s, env.dir + u"/my book.xlsx"_s, u"-Sheet:売上"_s, u"-Row:3"_s,
                               u"-Col:2"_s, u"-Max:100"_s, u"-Clear"_s, u"-NoDisp"_s, u"-NoSave"_s}));
-        QCOMPARE(env.prompts.messages, QStringList{kOpenWorkbook});
+        QCOMPARE(env.prompts.messages, QStringList{texts::conversionFinishedOpenWorkbook()});
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -315,7 +315,7 @@ private Q_SLOTS:
             const int heightBefore = dialog->height();
 
             QTest::mouseClick(child<QPushButton>(dialog, "cmdGo"), Qt::LeftButton);
-            QCOMPARE(line->text(), kFailed + reason);
+            QCOMPARE(line->text(), texts::conversionFailed() + reason);
             QVERIFY(line->height() > oneLine);
             QVERIFY(line->height() >= line->heightForWidth(line->width()));
             QTRY_COMPARE(dialog->height() - heightBefore, line->height() - oneLine);
@@ -364,10 +364,10 @@ private Q_SLOTS:
         const QString book = env.app.settings.excelFileName;
         QTRY_COMPARE(peer::recordedArguments(starterArgv), QStringList{book});
         if (starterExit == 0) {
-            QCOMPARE(env.prompts.messages, QStringList{kOpenWorkbook});
+            QCOMPARE(env.prompts.messages, QStringList{texts::conversionFinishedOpenWorkbook()});
         } else {
             QTRY_COMPARE(env.prompts.messages,
-                         (QStringList{kOpenWorkbook, document_launch::kNothingOpens + u'\r' + book}));
+                         (QStringList{texts::conversionFinishedOpenWorkbook(), texts::nothingOpensFile() + u'\r' + book}));
         }
     }
 
@@ -377,7 +377,7 @@ private Q_SLOTS:
         whenShown<FrmProp>([&](FrmProp *dialog) {
             QTest::mouseClick(child<QPushButton>(dialog, "cmdGo"), Qt::LeftButton);
             QVERIFY(dialog->isVisible());
-            QCOMPARE(child<QLabel>(dialog, "lblMsg")->text(), kFailed + u"ブックに書き込めません"_s);
+            QCOMPARE(child<QLabel>(dialog, "lblMsg")->text(), texts::conversionFailed() + u"ブックに書き込めません"_s);
             QVERIFY(!QApplication::overrideCursor());
             QTest::mouseClick(child<QPushButton>(dialog, "cmdCan"), Qt::LeftButton);
             QVERIFY(!dialog->isVisible());

@@ -1,6 +1,7 @@
 #include "block_formulas.h"
 
 #include "formula_shift.h"
+#include "texts.h"
 #include "xml_scan.h"
 
 using namespace xml_scan;
@@ -47,7 +48,7 @@ Outcome BlockFormulas::check(const Formula &f) const
         return std::nullopt;
     cell_ref::Range range;
     if (cell_ref::parseRange(f.ref, range) && range.intersects(area_) && !range.inside(area_))
-        return workbookFailure("配列数式の範囲の一部には書き込めません: " + std::string(f.ref));
+        return workbookFailure(texts::arrayFormulaPartly(std::string(f.ref)));
     return std::nullopt;
 }
 

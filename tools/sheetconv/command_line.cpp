@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "cell_ref.h"
+#include "texts.h"
 
 #include <QString>
 
@@ -139,7 +140,7 @@ Outcome parseCommandLine(const std::vector<std::string> &args, Options &options)
             case Key::Col: colText = o->value; break;
             case Key::Max:
                 if (!readNumber(o->value, cell_ref::kMaxRow, options.maxRecords))
-                    return argumentFailure("最大レコード数が不正です: " + o->value);
+                    return argumentFailure(texts::maxRecordsInvalid(o->value));
                 break;
             case Key::Clear: options.clear = true; break;
             case Key::Encoding:
@@ -148,7 +149,7 @@ Outcome parseCommandLine(const std::vector<std::string> &args, Options &options)
                 else if (lowerAscii(o->value) == "utf-8")
                     options.encoding = CsvEncoding::Utf8;
                 else
-                    return argumentFailure("文字コードが不正です（CP932 か UTF-8）: " + o->value);
+                    return argumentFailure(texts::encodingInvalid(o->value));
                 break;
             // The converter never shows a window and always saves the workbook it names.
             case Key::NoDisp: case Key::NoSave: break;
@@ -158,32 +159,32 @@ Outcome parseCommandLine(const std::vector<std::string> &args, Options &options)
         } else if (continued) {
             **continued += ' ' + arg;
         } else {
-            return argumentFailure("引数が不正です: " + arg);
+            return argumentFailure(texts::argumentInvalid(arg));
         }
     }
     const std::vector<std::string> names = fileNames(words);
     if (names.size() > 2)
-        return argumentFailure("引数が多すぎます（空白を含むファイル名は \"\" で囲んでください）: " + names[2]);
+        return argumentFailure(texts::tooManyArguments(names[2]));
     if (names.empty() || names[0].empty())
-        return argumentFailure("CSVファイル名が指定されていません");
+        return argumentFailure(texts::csvNameMissing());
     if (names.size() < 2 || names[1].empty())
-        return argumentFailure("ブックファイル名が指定されていません");
+        return argumentFailure(texts::workbookNameMissing());
     options.csvPath = names[0];
     options.workbookPath = names[1];
 
     if (!sheetText)
-        return argumentFailure("シートが指定されていません（-Sheet:）");
+        return argumentFailure(texts::sheetMissing());
     readSheet(*sheetText, options.sheet);
     std::int64_t v = 0;
     if (!rowText)
-        return argumentFailure("行位置が指定されていません（-Row:）");
+        return argumentFailure(texts::rowMissing());
     if (!readNumber(*rowText, cell_ref::kMaxRow, v) || v < 1)
-        return argumentFailure("行位置が不正です（1から" + std::to_string(cell_ref::kMaxRow) + "）: " + *rowText);
+        return argumentFailure(texts::rowInvalid(cell_ref::kMaxRow, *rowText));
     options.row = int(v);
     if (!colText)
-        return argumentFailure("列位置が指定されていません（-Col:）");
+        return argumentFailure(texts::columnMissing());
     if (!readNumber(*colText, cell_ref::kMaxColumn, v) || v < 1)
-        return argumentFailure("列位置が不正です（1から" + std::to_string(cell_ref::kMaxColumn) + "）: " + *colText);
+        return argumentFailure(texts::columnInvalid(cell_ref::kMaxColumn, *colText));
     options.column = int(v);
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "csv_table.h"
 
 #include "common/codec.h"
+#include "texts.h"
 
 #include <QString>
 
@@ -111,13 +112,13 @@ std::size_t CsvTable::width(std::size_t records) const
 
 Outcome readCsvFile(const std::string &path, CsvEncoding encoding, CsvTable &table)
 {
-    const Failure cannotOpen = csvFailure("CSVファイルが開けません: " + path);
+    const Failure cannotOpen = csvFailure(texts::csvNotOpened(path));
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return cannotOpen;
     // Offsets are 32-bit; a sheet holds far less than this anyway.
     if (st.st_size > 0x7FFFFFFF / 2)
-        return csvFailure("CSVファイルが大きすぎます: " + path);
+        return csvFailure(texts::csvTooLarge(path));
     std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
         return cannotOpen;
@@ -130,7 +131,7 @@ Outcome readCsvFile(const std::string &path, CsvEncoding encoding, CsvTable &tab
         got += n;
     }
     if (std::ferror(file.get()))
-        return csvFailure("CSVファイルが読めません: " + path);
+        return csvFailure(texts::csvNotRead(path));
     bytes.resize(got);
     table = CsvTable::parse(toUtf8(std::move(bytes), encoding));
     return std::nullopt;

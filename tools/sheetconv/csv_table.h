@@ -40,5 +40,5 @@ enum class CsvEncoding { Cp932, Utf8 };
 
 // Reads the file in the encoding it was written in: UTF-8 after a byte-order
 // mark, otherwise the one given. The bytes are never used to guess: short
-// CP932 text is often valid UTF-8 too (half-width "ﾃｽ" is C3 BD, "ý").
+// CP932 text is often valid UTF-8 too (the half-width katakana TE SU, C3 BD, read as "ý").
 Outcome readCsvFile(const std::string &path, CsvEncoding encoding, CsvTable &table);

@@ -15,6 +15,7 @@
 #include "csv_table.h"
 #include "sheet_name.h"
 #include "temp_file.h"
+#include "texts.h"
 #include "xlsx_creator.h"
 #include "xlsx_editor.h"
 
@@ -44,23 +45,23 @@ Outcome checkWorkbookName(const std::string &path, bool &exists)
 {
     const std::string ext = lowerExtension(path);
     if (ext == ".xls")
-        return workbookFailure(".xls 形式には対応していません。.xlsx で保存してください: " + path);
+        return workbookFailure(texts::xlsNotSupported(path));
     if (ext != ".xlsx" && ext != ".xlsm")
-        return workbookFailure("ブックの拡張子は .xlsx か .xlsm にしてください: " + path);
+        return workbookFailure(texts::extensionNotXlsx(path));
     struct stat st {};
     exists = ::stat(path.c_str(), &st) == 0;
     if (!exists)
         return std::nullopt;
     if (!S_ISREG(st.st_mode))
-        return workbookFailure("ブックが開けません: " + path);
+        return workbookFailure(texts::workbookNotOpened(path));
     // Renaming a new file into place would get around the file's write protection.
     if (!(st.st_mode & S_IWUSR))
-        return workbookFailure("ブックが読み取り専用です: " + path);
+        return workbookFailure(texts::workbookReadOnly(path));
     // An old binary workbook or an encrypted one is an OLE compound file.
     char magic[4] = {};
     std::ifstream(path, std::ios::binary).read(magic, 4);
     if (std::string(magic, 4) == "\xD0\xCF\x11\xE0")
-        return workbookFailure(".xls 形式（または暗号化されたブック）には対応していません。.xlsx で保存してください: " + path);
+        return workbookFailure(texts::compoundFileNotSupported(path));
     return std::nullopt;
 }
 
@@ -71,10 +72,10 @@ Outcome makeBlock(const Options &o, const CsvTable &table, SheetBlock &block)
     if (o.maxRecords > 0 && std::size_t(o.maxRecords) < records)
         records = std::size_t(o.maxRecords);
     if (o.row + std::int64_t(records) - 1 > cell_ref::kMaxRow)
-        return argumentFailure("書き込む行がシートの最終行（" + std::to_string(cell_ref::kMaxRow) + "）を超えます");
+        return argumentFailure(texts::rowsBeyondSheet(cell_ref::kMaxRow));
     const std::size_t width = table.width(records);
     if (o.column + std::int64_t(width) - 1 > cell_ref::kMaxColumn)
-        return argumentFailure("書き込む列がシートの最終列（XFD）を超えます");
+        return argumentFailure(texts::columnsBeyondSheet());
     block.records = int(records);
     block.firstRow = o.row;
     block.firstColumn = o.column;
@@ -99,9 +100,7 @@ Outcome checkCellLengths(const SheetBlock &block)
             if (length > cell_value::kMaxCellLength) {
                 const std::string cell = cell_ref::columnLetters(block.firstColumn + int(k))
                                        + std::to_string(block.firstRow + r);
-                return csvFailure("セル " + cell + " の値が長すぎます（" + std::to_string(length)
-                                  + "文字。1つのセルに入るのは" + std::to_string(cell_value::kMaxCellLength)
-                                  + "文字までです）");
+                return csvFailure(texts::cellTooLong(cell, length, cell_value::kMaxCellLength));
             }
         }
     }
@@ -116,28 +115,12 @@ int report(const Failure &f)
 
 } // namespace
 
-const char *const kUsage =
-    "使い方: sheetconv CSVファイル ブックファイル -Sheet:シート名 -Row:行 -Col:列\n"
-    "                  [-Max:最大行数 [-Clear]] [-Encoding:CP932|UTF-8] [-NoDisp] [-NoSave]\n"
-    "       sheetconv --help | --version\n"
-    "\n"
-    "CSV ファイルのレコードを、ブックのシートの指定の行・列から書き込みます。\n"
-    "ブックがなければ作ります。CSV ファイルは CP932、先頭にバイト順マークが\n"
-    "あるか -Encoding:UTF-8 のときは UTF-8 として読みます。\n"
-    "  -Max:N    N 行まで書き込みます（-Clear で N 行までの残りの行を空にします）\n"
-    "  -NoDisp, -NoSave  互換のために受け付け、何もしません\n"
-    "\n"
-    "終了コード: 0 成功; 1 コマンドラインの誤り; 2 CSV ファイルの誤り（セルに入らない長さの値を含む）、\n"
-    "            シート名に使えない文字（制御文字、: \\ / ? * [ ]）;\n"
-    "            3 ブックの誤り（壊れている、大きすぎる、保存できない）。\n"
-    "SIGINT、SIGTERM、SIGHUP で止めたときは、ブックを元のまま残します。\n";
-
 int main(int argc, char **argv)
 {
     removeTempFilesOnSignal();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--help") {
-        std::fputs(kUsage, stdout);
+        std::fputs(texts::usage, stdout);
         return 0;
     }
     if (args.size() == 1 && args[0] == "--version") {

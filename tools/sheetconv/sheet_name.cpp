@@ -1,4 +1,5 @@
 #include "sheet_name.h"
+#include "texts.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,16 +19,16 @@ std::string badCharacters(const std::string &name)
     const QString n = q(name);
     // Text that is not UTF-8 does not come back the same.
     if (n.toUtf8() != QByteArray::fromStdString(name))
-        return "シート名が UTF-8 の文字ではありません";
+        return texts::sheetNameNotUtf8();
     for (const char32_t c : n.toUcs4()) {
         if (QChar::category(c) == QChar::Other_Control || QChar::isNonCharacter(c)) {
             // The character itself would reach the terminal: its code is shown instead.
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
-            return std::string("シート名に使えない文字（") + code + "）が含まれています";
+            return texts::sheetNameControlCharacter(code);
         }
         if (c == U':' || c == U'\\' || c == U'/' || c == U'?' || c == U'*' || c == U'[' || c == U']')
-            return "シート名に使えない文字（: \\ / ? * [ ]）が含まれています: " + name;
+            return texts::sheetNameForbiddenCharacter(name);
     }
     return {};
 }
@@ -38,11 +39,11 @@ std::string problem(const std::string &name)
         return why;
     const QString n = q(name);
     if (n.isEmpty() || n.size() > 31)
-        return "シート名は1文字以上31文字以下にしてください: " + name;
+        return texts::sheetNameLength(name);
     if (n.startsWith(u'\'') || n.endsWith(u'\''))
-        return "シート名の先頭と末尾に ' は使えません: " + name;
+        return texts::sheetNameQuoteAtEnds(name);
     if (n.compare(QStringLiteral("History"), Qt::CaseInsensitive) == 0)
-        return "History はシート名に使えません";
+        return texts::sheetNameHistory();
     return {};
 }
 

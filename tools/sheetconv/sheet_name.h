@@ -16,7 +16,7 @@ std::string badCharacters(const std::string &name);
 // Empty when the name is acceptable for a new sheet, otherwise why it is not.
 std::string problem(const std::string &name);
 
-// Excel treats "売上" and "売上", "Data" and "DATA" as the same sheet.
+// Excel treats names that differ only in case, "Data" and "DATA", as the same sheet.
 bool same(const std::string &a, const std::string &b);
 
 // "SheetN" for position n, or the next free "SheetK" when that one is taken.

@@ -2,6 +2,7 @@
 
 #include "block_formulas.h"
 #include "cell_xml.h"
+#include "texts.h"
 #include "xml_scan.h"
 
 #include <optional>
@@ -78,7 +79,7 @@ public:
                     copied = rows(end);
                 }
                 if (!failure_ && !closes(copied, depth))
-                    fail(workbookFailure("ブックの形式が不正です: ワークシートのXMLが途中で切れています"));
+                    fail(workbookFailure(texts::workbookMalformed(texts::worksheetXmlCut())));
                 break;
             }
             if (t.kind == Kind::Start)
@@ -106,10 +107,10 @@ private:
     std::optional<BlockFormulas> formulas_;
     Outcome failure_;
 
-    static Failure malformed() { return workbookFailure("ブックの形式が不正です: ワークシートのXMLが壊れています"); }
+    static Failure malformed() { return workbookFailure(texts::workbookMalformed(texts::worksheetXmlBroken())); }
     static Failure unclosed()
     {
-        return workbookFailure("ブックの形式が不正です: ワークシートの sheetData が閉じていません（XMLが途中で切れているか壊れています）");
+        return workbookFailure(texts::workbookMalformed(texts::sheetDataUnclosed()));
     }
 
     // Whether the `depth` elements open at `pos` all close: what follows

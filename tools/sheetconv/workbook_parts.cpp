@@ -1,5 +1,6 @@
 #include "workbook_parts.h"
 
+#include "texts.h"
 #include "zip_archive.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ std::string serialise(const pugi::xml_document &doc)
     return w.text;
 }
 
-Failure malformed(const std::string &what) { return workbookFailure("ブックの形式が不正です: " + what); }
+Failure malformed(const std::string &what) { return workbookFailure(texts::workbookMalformed(what)); }
 
 } // namespace
 
@@ -106,7 +107,7 @@ Outcome WorkbookParts::chargeTree(const std::string &part, std::string_view text
 {
     treeBytes_ += treeCost(text);
     if (treeBytes_ > kMaxTreesBytes)
-        return workbookFailure("ブックの部品が大きすぎます: " + part + "（要素と属性が多すぎます）");
+        return workbookFailure(texts::partTooManyNodes(part));
     return std::nullopt;
 }
 
@@ -115,14 +116,14 @@ Outcome WorkbookParts::parse(const ZipArchive &zip, const std::string &part, pug
     std::string text;
     const ZipArchive::ReadError error = zip.read(part, kMaxTreePartBytes, text);
     if (error == ZipArchive::ReadError::Missing)
-        return optional ? Outcome() : malformed(part + " がありません");
+        return optional ? Outcome() : malformed(texts::partMissing(part));
     if (error != ZipArchive::ReadError::None)
         return partFailure(error, part, kMaxTreePartBytes);
     if (Outcome f = chargeTree(part, text))
         return f;
     if (!doc.load_buffer(text.data(), text.size(), kParse, pugi::encoding_utf8)) {
         doc.reset();
-        return optional ? Outcome() : malformed(part + " が読めません");
+        return optional ? Outcome() : malformed(texts::partUnreadable(part));
     }
     return std::nullopt;
 }
@@ -163,11 +164,11 @@ Outcome WorkbookParts::load(const ZipArchive &zip)
             }
         }
         if (sheet.part.empty())
-            return malformed("シート「" + sheet.name + "」の参照先がありません");
+            return malformed(texts::sheetTargetMissing(sheet.name));
         sheets_.push_back(sheet);
     }
     if (sheets_.empty())
-        return malformed("シートがありません");
+        return malformed(texts::noSheets());
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "sheet_name.h"
 #include "system_error.h"
 #include "temp_file.h"
+#include "texts.h"
 #include "workbook_parts.h"
 #include "zip_archive.h"
 
@@ -96,16 +97,16 @@ Outcome createWorkbook(const std::string &path, const SheetSelector &selector, c
     TempBeside temp(path);
     // libxlsxwriter writes the file by its name.
     if (!temp.valid())
-        return workbookFailure("ブックを作成できません: " + path + "（" + systemErrorText(temp.error()) + "）");
+        return workbookFailure(texts::workbookNotCreated(path) + texts::parenthesized(systemErrorText(temp.error())));
     if (!temp.closeFile())
-        return workbookFailure("ブックを作成できません: " + path + "（" + systemErrorText(errno) + "）");
+        return workbookFailure(texts::workbookNotCreated(path) + texts::parenthesized(systemErrorText(errno)));
 
     lxw_workbook_options options{};
     // Rows go to a temporary file as they are written, not into memory.
     options.constant_memory = LXW_TRUE;
     lxw_workbook *workbook = workbook_new_opt(temp.path().c_str(), &options);
     if (!workbook)
-        return workbookFailure("ブックを作成できません: " + path);
+        return workbookFailure(texts::workbookNotCreated(path));
     lxw_worksheet *target = nullptr;
     if (byNumber) {
         for (int n = 1; n <= selector.number; ++n)
@@ -119,10 +120,10 @@ Outcome createWorkbook(const std::string &path, const SheetSelector &selector, c
     }
     const lxw_error error = workbook_close(workbook);
     if (!target || error != LXW_NO_ERROR)
-        return workbookFailure("ブックを作成できません: " + path + "（" + lxw_strerror(error) + "）");
+        return workbookFailure(texts::workbookNotCreated(path) + texts::parenthesized(lxw_strerror(error)));
     if (endsWithIgnoringCase(path, ".xlsm") && !markMacroEnabled(temp.path()))
-        return workbookFailure("ブックを作成できません: " + path);
+        return workbookFailure(texts::workbookNotCreated(path));
     if (!temp.moveTo(path))
-        return workbookFailure("ブックを作成できません: " + path + "（" + systemErrorText(errno) + "）");
+        return workbookFailure(texts::workbookNotCreated(path) + texts::parenthesized(systemErrorText(errno)));
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "sheet_name.h"
 #include "sheet_rewriter.h"
 #include "system_error.h"
+#include "texts.h"
 #include "workbook_parts.h"
 #include "xml_scan.h"
 #include "zip_archive.h"
@@ -69,10 +70,9 @@ Outcome dropOtherFormulaValues(const WorkbookParts &parts, ZipArchive &zip, cons
             continue;
         held += without.size();
         if (held > kMaxOtherSheetsBytes)
-            return workbookFailure("ブックの数式のあるシートが大きすぎます（ほかのシートの合計で"
-                                   + std::to_string(kMaxOtherSheetsBytes >> 20) + "MBまで）: " + s.part);
+            return workbookFailure(texts::otherSheetsTooLarge(kMaxOtherSheetsBytes >> 20, s.part));
         if (!zip.put(s.part, std::move(without), true))
-            return workbookFailure("ブックの部品を書き換えられません: " + s.part);
+            return workbookFailure(texts::partNotRewritten(s.part));
     }
     return std::nullopt;
 }
@@ -129,8 +129,7 @@ Outcome growTables(WorkbookParts &parts, ZipArchive &zip, const WorkbookParts::S
             continue;
         for (const Table &other : tables) {
             if (&other != &t && other.range.intersects(*t.grown))
-                return workbookFailure("テーブル「" + shownName(t.name) + "」を書き込んだ行まで広げると、テーブル「"
-                                       + shownName(other.name) + "」と重なります");
+                return workbookFailure(texts::tablesOverlap(shownName(t.name), shownName(other.name)));
         }
         pugi::xml_node root = t.doc->document_element();
         root.attribute("ref") = cell_ref::rangeText(*t.grown).c_str();
@@ -143,7 +142,7 @@ Outcome growTables(WorkbookParts &parts, ZipArchive &zip, const WorkbookParts::S
         }
         grownRanges.push_back({t.range, *t.grown});
         if (!zip.put(t.part, WorkbookParts::xmlText(*t.doc)))
-            return workbookFailure("ブックの部品を書き換えられません: " + t.part);
+            return workbookFailure(texts::partNotRewritten(t.part));
     }
     return std::nullopt;
 }
@@ -238,7 +237,7 @@ Outcome chooseSheet(WorkbookParts &parts, const ZipArchive &zip, const SheetSele
         newParts.push_back(chosen.part);
     }
     if (!chosen.worksheet)
-        return workbookFailure("ワークシートではないシートには書き込めません: " + chosen.name);
+        return workbookFailure(texts::notWorksheet(chosen.name));
     return std::nullopt;
 }
 
@@ -255,14 +254,14 @@ Outcome editWorkbook(const std::string &path, const SheetSelector &selector, con
     ZipArchive zip;
     switch (zip.open(real)) {
     case ZipArchive::OpenError::None: break;
-    case ZipArchive::OpenError::NotZip: return workbookFailure("ブックの形式が不正です: " + path);
+    case ZipArchive::OpenError::NotZip: return workbookFailure(texts::workbookMalformed(path));
     default:
-        return workbookFailure("ブックが開けません: " + path
-                               + (zip.openErrno() ? "（" + systemErrorText(zip.openErrno()) + "）" : std::string()));
+        return workbookFailure(texts::workbookNotOpened(path)
+                               + (zip.openErrno() ? texts::parenthesized(systemErrorText(zip.openErrno())) : std::string()));
     }
     WorkbookParts parts;
     if (Outcome f = parts.load(zip)) {
-        f->message += "（" + path + "）";
+        f->message += texts::parenthesized(path);
         return f;
     }
     WorkbookParts::Sheet sheet;
@@ -277,17 +276,17 @@ Outcome editWorkbook(const std::string &path, const SheetSelector &selector, con
     } else if (const ZipArchive::ReadError e = zip.read(sheet.part, kMaxSheetPartBytes, source);
                e != ZipArchive::ReadError::None) {
         Failure f = partFailure(e, sheet.part, kMaxSheetPartBytes);
-        f.message += "（" + path + "）";
+        f.message += texts::parenthesized(path);
         return f;
     }
     if (Outcome f = dropOtherFormulaValues(parts, zip, sheet.part)) {
-        f->message += "（" + path + "）";
+        f->message += texts::parenthesized(path);
         return f;
     }
     std::vector<GrownRange> grownRanges;
     if (!isNew) {
         if (Outcome f = growTables(parts, zip, sheet, block, grownRanges)) {
-            f->message += "（" + path + "）";
+            f->message += texts::parenthesized(path);
             return f;
         }
         // The block's sheet loses its cached results before it is rewritten, so it is held once more only briefly.
@@ -314,7 +313,7 @@ Outcome editWorkbook(const std::string &path, const SheetSelector &selector, con
     withDates.dates = datesStyled ? &dates : nullptr;
     SheetRewrite rewrite;
     if (Outcome f = rewriteSheet(source, withDates, rewrite)) {
-        f->message += "（シート「" + sheet.name + "」）";
+        f->message += texts::inSheet(sheet.name);
         return f;
     }
     source = std::string();
@@ -339,6 +338,6 @@ Outcome editWorkbook(const std::string &path, const SheetSelector &selector, con
     ok = parts.save(zip) && ok;
     std::string error;
     if (!ok || !zip.commit(error))
-        return workbookFailure("ブックを保存できません: " + path + (error.empty() ? "" : "（" + error + "）"));
+        return workbookFailure(texts::workbookNotSaved(path) + (error.empty() ? "" : texts::parenthesized(error)));
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "system_error.h"
 #include "temp_file.h"
+#include "texts.h"
 
 #include <zip.h>
 
@@ -322,14 +323,12 @@ Failure partFailure(ZipArchive::ReadError error, const std::string &part, std::u
 {
     switch (error) {
     case ZipArchive::ReadError::TooLarge:
-        return workbookFailure("ブックの部品が大きすぎます: " + part + "（展開後" + std::to_string(maxBytes >> 20)
-                               + "MBまで）");
+        return workbookFailure(texts::partTooLarge(part, maxBytes >> 20));
     case ZipArchive::ReadError::TooCompressed:
-        return workbookFailure("ブックの部品の圧縮率が異常です（" + std::to_string(kMaxRatio)
-                               + "倍を超えます。圧縮爆弾の疑い）: " + part);
+        return workbookFailure(texts::partTooCompressed(kMaxRatio, part));
     case ZipArchive::ReadError::Missing:
-        return workbookFailure("ブックの形式が不正です: " + part + " がありません");
+        return workbookFailure(texts::workbookMalformed(texts::partMissing(part)));
     default:
-        return workbookFailure("ブックの形式が不正です: " + part + " が読めません");
+        return workbookFailure(texts::workbookMalformed(texts::partUnreadable(part)));
     }
 }

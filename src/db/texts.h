@@ -1,0 +1,31 @@
+#pragma once
+
+// The texts of the database layer: the type names the designer shows beside a
+// column, and the start of a driver's message.
+
+#include <QString>
+
+namespace texts {
+
+inline QString typeChar() { return QStringLiteral("テキスト(CHAR)型"); }
+inline QString typeNumeric() { return QStringLiteral("数値(NUMERIC)型"); }
+inline QString typeDecimal() { return QStringLiteral("数値(DECIMAL)型"); }
+inline QString typeLong() { return QStringLiteral("数値(LONG)型"); }
+inline QString typeInt() { return QStringLiteral("数値(INT)型"); }
+inline QString typeSingle() { return QStringLiteral("数値(単精度)型"); }
+inline QString typeReal() { return QStringLiteral("数値(実数)型"); }
+inline QString typeDouble() { return QStringLiteral("数値(倍精度)型"); }
+inline QString typeDate() { return QStringLiteral("日付型"); }
+inline QString typeTime() { return QStringLiteral("時刻型"); }
+inline QString typeTimestamp() { return QStringLiteral("日付(ｽﾀﾝﾌﾟ)型"); }
+inline QString typeVarchar() { return QStringLiteral("テキスト(VCHAR)型"); }
+
+// Put before the driver's records.
+inline QString odbcErrorPrefix() { return QStringLiteral("ODBCエラー:"); }
+// Instead of the records when the driver died while fetching; %1 is the signal.
+inline QString driverDiedWhileFetching()
+{
+    return QStringLiteral("ODBCドライバーがデータの取得中に異常終了しました（シグナル %1）");
+}
+
+} // namespace texts
