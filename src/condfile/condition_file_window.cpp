@@ -6,8 +6,10 @@
 #include "common/regular_file.h"
 #include "common/prompts.h"
 #include "condfile/condition_file.h"
+#include "condfile/texts.h"
 #include "core/app_state.h"
 #include "core/session_connect.h"
+#include "core/texts.h"
 #include "db/odbc_ini.h"
 
 #include <QBuffer>
@@ -28,7 +30,6 @@ const QString kGoOther = QStringLiteral("実　行");
 
 const QString kNeedExtension = QStringLiteral("識別子は'.tvd'を指定してください");
 const QString kSelectFile = QStringLiteral("ファイルを選択してください");
-const QString kConnectFailed = QStringLiteral("ＤＢ接続に失敗しました");
 const QString kConnectAnyway = QStringLiteral("この接続文字列で接続しますか？");
 const QString kSpecifyFile = QStringLiteral("ファイルを指定してください");
 const QString kSameFile = QStringLiteral("コピー元とコピー先のファイル名が同じです");
@@ -43,7 +44,6 @@ const QString kCopyPattern = QStringLiteral("*.tvd");
 const QString kFileNameHasSlash = QStringLiteral("ファイル名に「/」は使用できません");
 const QString kSaveFailed = QStringLiteral("条件ファイルの保存に失敗しました");
 
-const QString kCommentSection = QStringLiteral("[コメント]");
 constexpr int kNameColumns = 16;
 
 // Only the ASCII blank: a comment may start with an ideographic space on purpose.
@@ -134,7 +134,7 @@ std::optional<QString> commentOf(const QString &path)
     FieldReader fields(file);
     QByteArray field;
     while (fields.next(field)) {
-        if (decode(field) == kCommentSection)
+        if (decode(field) == texts::commentSection())
             return fields.next(field) ? decode(field) : QString();
     }
     return QString();
@@ -314,7 +314,7 @@ void ConditionFileWindowModel::cmdGo_Click()
             m_app.odbc.Odbc_Disconnect();
         if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString) == -1) {
             m_connectFailed = true;
-            lblMsg = kConnectFailed;
+            lblMsg = texts::connectFailed();
             return;
         }
         m_app.loadedCsvNameRefused = csvNameRefused;

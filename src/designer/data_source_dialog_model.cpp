@@ -3,12 +3,12 @@
 #include "common/prompts.h"
 #include "core/app_state.h"
 #include "core/session_connect.h"
+#include "core/texts.h"
 
 namespace {
 
 const QString kNeedDataSource = QStringLiteral("ＯＤＢＣ名を指定してください");
 const QString kNeedCsvFile = QStringLiteral("ＣＳＶファイル名を指定してください");
-const QString kConnectFailed = QStringLiteral("ＤＢ接続に失敗しました");
 const QString kCsvDialogTitle = QStringLiteral("ＣＳＶファイル名の指定");
 const QString kCsvFilter = QStringLiteral("ＣＳＶファイル(*.csv)");
 const QString kCsvPattern = QStringLiteral("*.csv");
@@ -106,7 +106,7 @@ void DataSourceDialogModel::cmdGo_Click()
     if (m_app.odbc.connected == 1)
         m_app.odbc.Odbc_Disconnect();
     if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString) != 0) {
-        lblMsg = kConnectFailed;
+        lblMsg = texts::connectFailed();
         return;
     }
     m_outcome = Outcome::Connected;
