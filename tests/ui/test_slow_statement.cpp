@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -185,6 +186,14 @@ private Q_SLOTS:
         probe.exec(u"CREATE OR REPLACE VIEW %1 AS SELECT v FROM (VALUES ('りんご'), ('みかん')) AS t(v) "
                    u"WHERE pg_advisory_xact_lock_shared(%2)::text = ''"_s.arg(view, lockKey));
         probe.value(u"SELECT pg_advisory_lock(%1)"_s.arg(lockKey));
+        // Whatever the run leaves behind, the view goes: a connection left
+        // to the driver would hold it in a transaction that never ends.
+        const auto dropView = qScopeGuard([&] {
+            probe.value(u"SELECT pg_advisory_unlock_all()"_s);
+            probe.value(u"SELECT count(pg_terminate_backend(pid)) FROM pg_locks WHERE relation = '%1'::regclass "
+                        u"AND pid <> pg_backend_pid()"_s.arg(view));
+            probe.exec(u"DROP VIEW IF EXISTS "_s + view);
+        });
         const QString waiting = u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND wait_event_type = 'Lock' "
                                 u"AND query LIKE '%%1%' AND pid <> pg_backend_pid()"_s.arg(view);
 
@@ -261,7 +270,6 @@ private Q_SLOTS:
         }
         // The connection still serves the designer.
         QCOMPARE(connected.value(u"SELECT count(*) FROM "_s + view), u"2"_s);
-        probe.exec(u"DROP VIEW IF EXISTS "_s + view);
     }
 
     // A cancel while psqlODBC fetches a block of a server cursor: the driver
