@@ -89,5 +89,5 @@ void Program::openDetail(int buttonIndex)
     source.columnName = row.cmbSitem.hasColumn() ? row.cmbSitem.currentText().trimmed() : QString();
     source.typeCode = row.cmbSitem.currentTypeCode();
     QString &box = target.secondBox ? row.txtKey2 : row.txtKey1;
-    FrmDetail::run(m_app, m_detailExchange, source, box, m_designer.get());
+    FrmDetail::run(m_app, m_detailExchange, source, box, m_designer.get(), &m_runControl);
 }

@@ -13,6 +13,7 @@
 #include "condfile/condition_file.h"
 #include "condfile/texts.h"
 #include "core/app_state.h"
+#include "db/odbc_catalog.h"
 #include "db/odbc_ini.h"
 #include "designer/create_csv.h"
 #include "designer/design_capture.h"
@@ -271,7 +272,8 @@ int main(int argc, char **argv)
         return InterruptWatcher::interrupted() ? kExitInterrupted : kExitConnection;
     }
 
-    DesignerModel designer(app);
+    OdbcCatalog catalog(app.odbc);
+    DesignerModel designer(app, catalog);
     designer.Table_Refresh();
     const bool tableListed = std::any_of(designer.tables.cbegin(), designer.tables.cend(),
                                          [&](const TableEntry &t) { return t.name == app.design.tableName; });

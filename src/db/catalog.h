@@ -1,11 +1,11 @@
 #pragma once
 
 #include "db/db_error.h"
+#include "db/identifiers.h"
 
 #include <QList>
 #include <QString>
-
-class OdbcSession;
+#include <QStringList>
 
 struct TableEntry {
     QString name;  // as the driver returns it
@@ -57,12 +57,44 @@ struct ColumnListing {
     QList<CatalogFailure> failures;
 };
 
-// The tables and views of the connected data source.
-TableListing Table_List(OdbcSession &session);
-
-// The columns of one listed table, and how the statement names it.
-ColumnListing Column_List(OdbcSession &session, const TableEntry &table, qint16 hasOwners);
+// What the value detail dialog offers for a column: the values its statement
+// returns, read from column 1 of every row.
+struct DistinctValueListing {
+    bool statementFailed = false; // refused by the data source
+    QStringList values;           // in the order the data source returns them; NULL as an empty text
+    QList<bool> nulls;            // per value: the data source gave NULL
+    QList<CatalogFailure> failures;
+};
 
 // How a statement names the table: the owner and "." in front when the
 // listing has owners and this table has one.
 QString tableReferenceOf(const TableEntry &table, qint16 hasOwners);
+
+// What the designer learns about the connected data source: its tables, a
+// table's columns, a column's values, and how its statements write names and
+// texts. The designer asks through this alone, so that its logic can be
+// exercised on a catalog held in memory as well as on a driver's.
+//
+// Each listing reports its failures by step instead of stopping the program:
+// the caller decides what the user is told.
+class Catalog {
+public:
+    virtual ~Catalog();
+
+    // The tables and views of the data source.
+    virtual TableListing listTables() = 0;
+    // The columns of one listed table, and how the statement names it.
+    virtual ColumnListing listColumns(const TableEntry &table, qint16 hasOwners) = 0;
+    // The values the statement returns in its first column: the designer's
+    // statement for a column's distinct values. A refused statement gives an
+    // empty listing; reading stops at the first failure.
+    virtual DistinctValueListing listValues(const QString &statement) = 0;
+
+    // How names are written: the identifier quote, the case folded away, the
+    // reserved words.
+    virtual IdentifierRules identifierRules() = 0;
+    // True when a backslash in '…' stands for itself (not an escape).
+    virtual bool stringsKeepBackslashes() = 0;
+    // True when dates are kept as ISO text and compared as text (SQLite).
+    virtual bool keepsDatesAsIsoText() = 0;
+};

@@ -1,8 +1,7 @@
 #include "designer/create_csv.h"
 
 #include "core/app_state.h"
-#include "db/dbms_traits.h"
-#include "db/identifiers.h"
+#include "db/catalog.h"
 #include "designer/designer_model.h"
 #include "designer/run_design.h"
 #include "export/export_job.h"
@@ -47,11 +46,11 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     AppState &app = d.app();
     app.settings.showStatement = d.chkSql;
     app.settings.writeHeader = d.chkHeader;
-    const DateFormat dateColumns = keepsDatesAsIsoText(app.odbc) ? DateFormat::Iso : DateFormat::Slashes;
-    outcome.statement = buildStatement(statementDesignOf(d), IdentifierRules::of(app.odbc), options.today, dateColumns);
+    const DateFormat dateColumns = d.catalog().keepsDatesAsIsoText() ? DateFormat::Iso : DateFormat::Slashes;
+    outcome.statement = buildStatement(statementDesignOf(d), d.catalog().identifierRules(), options.today, dateColumns);
     // Every value is one literal and every name quoted; the whole statement is
     // still read once more as the database will read it.
-    if (!isSingleStatement(outcome.statement, sqlDialectOf(app.odbc))) {
+    if (!isSingleStatement(outcome.statement, sqlDialectOf(d.catalog()))) {
         d.lblMsg = QStringLiteral("ＳＱＬ文が一つの文になりません（項目の別名などに「;」「\\」「$$」やコメント、閉じていない引用符があります）");
         outcome.focus = QStringLiteral("lstSelected");
         return outcome;

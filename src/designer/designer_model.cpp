@@ -19,7 +19,7 @@ void ComboState::fill(const QStringList &texts)
     currentIndex = -1;
 }
 
-DesignerModel::DesignerModel(AppState &app) : m_app(app)
+DesignerModel::DesignerModel(AppState &app, Catalog &catalog) : m_app(app), m_catalog(catalog)
 {
     for (ConditionRowState &row : conditions) {
         row.cmbPtn.fill(design::operatorEntries());
@@ -38,7 +38,7 @@ void DesignerModel::Table_Refresh()
     lstSelectedCurrent = -1;
     if (!m_app.settings.csvFileName.isEmpty())
         txtName = m_app.settings.csvFileName;
-    const TableListing listing = Table_List(m_app.odbc);
+    const TableListing listing = m_catalog.listTables();
     reportCatalogFailures(m_app.prompts, listing.failures);
     tables = listing.tables;
     hasOwners = listing.hasOwners;
@@ -81,7 +81,7 @@ void DesignerModel::pickTable(int index)
         return;
     cmbTableIndex = index;
     const TableEntry &table = tables[index];
-    const ColumnListing listing = Column_List(m_app.odbc, table, hasOwners);
+    const ColumnListing listing = m_catalog.listColumns(table, hasOwners);
     reportCatalogFailures(m_app.prompts, listing.failures);
     lblOwner = listing.owner;
     tableReference = listing.tableReference;

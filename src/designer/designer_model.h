@@ -44,13 +44,14 @@ struct SortRowState {
 
 // The designer window without the window: every control's content, selection
 // and enabled state, and the reactions that keep the rows consistent. The Qt
-// window shows this state and forwards the user's actions to it.
+// window shows this state and forwards the user's actions to it. Tables and
+// columns come from the catalog it is given.
 class DesignerModel {
 public:
     static constexpr int kConditionRows = 5;
     static constexpr int kSortRows = 8;
 
-    explicit DesignerModel(AppState &app);
+    DesignerModel(AppState &app, Catalog &catalog);
 
     QString txtName;
     QList<TableEntry> tables; // cmbTable's entries, with their owners
@@ -76,6 +77,7 @@ public:
 
     AppState &app() { return m_app; }
     const AppState &app() const { return m_app; }
+    Catalog &catalog() { return m_catalog; }
 
     void Table_Refresh();
     // After a condition file was applied: a CSV name the file held but may
@@ -110,4 +112,5 @@ private:
     void reorder(int step);
 
     AppState &m_app;
+    Catalog &m_catalog;
 };

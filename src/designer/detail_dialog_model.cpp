@@ -1,9 +1,6 @@
 #include "designer/detail_dialog_model.h"
 
 #include "common/prompts.h"
-#include "db/distinct_values.h"
-#include "db/identifiers.h"
-#include "db/odbc_session.h"
 #include "designer/catalog_failures.h"
 #include "sql/date_parameter.h"
 #include "sql/query_guard.h"
@@ -16,8 +13,8 @@ QString detailValueStatement(const IdentifierRules &rules, const QString &owner,
         + QStringLiteral(" GROUP BY ") + name;
 }
 
-DetailDialogModel::DetailDialogModel(OdbcSession &session, Prompts &prompts, DetailExchange &exchange)
-    : m_session(session), m_prompts(prompts), m_exchange(exchange)
+DetailDialogModel::DetailDialogModel(Catalog &catalog, Prompts &prompts, DetailExchange &exchange)
+    : m_catalog(catalog), m_prompts(prompts), m_exchange(exchange)
 {
 }
 
@@ -36,24 +33,37 @@ void DetailDialogModel::activate()
 {
     if (m_activated)
         return;
+    showValues(readValues());
+}
+
+DetailDialogModel::ValueRead DetailDialogModel::readValues() const
+{
+    ValueRead read;
+    read.statement = detailValueStatement(m_catalog.identifierRules(), m_exchange.sourceOwner,
+                                          m_exchange.sourceTableName, m_exchange.sourceColumn);
+    // Names from the catalog only, but a database may hold names that
+    // cannot be read as one statement everywhere: nothing is run then.
+    read.oneStatement = isSingleStatement(read.statement, sqlDialectOf(m_catalog));
+    if (read.oneStatement)
+        read.listing = m_catalog.listValues(read.statement);
+    else
+        read.listing.statementFailed = true;
+    return read;
+}
+
+void DetailDialogModel::showValues(const ValueRead &read)
+{
     m_activated = true;
-    m_statement = detailValueStatement(IdentifierRules::of(m_session), m_exchange.sourceOwner,
-                                       m_exchange.sourceTableName, m_exchange.sourceColumn);
-    DistinctValueListing listing;
-    if (isSingleStatement(m_statement, sqlDialectOf(m_session))) {
-        listing = readDistinctValues(m_session, m_statement);
-        reportCatalogFailures(m_prompts, listing.failures);
-    } else {
-        // Names from the catalog only, but a database may hold names that
-        // cannot be read as one statement everywhere: nothing is run then.
+    m_statement = read.statement;
+    if (read.oneStatement)
+        reportCatalogFailures(m_prompts, read.listing.failures);
+    else
         m_prompts.showMessage(QStringLiteral("ＳＱＬ文が一つの文になりません") + u'\r' + m_statement);
-        listing.statementFailed = true;
-    }
-    m_lstData = listing.values;
-    m_lstDataNull = listing.nulls;
+    m_lstData = read.listing.values;
+    m_lstDataNull = read.listing.nulls;
     m_lstDataIndex = -1;
     // After a refused statement every control stays usable until a mode is clicked.
-    if (!listing.statementFailed)
+    if (!read.listing.statementFailed)
         applyMode();
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "db/catalog.h"
 #include "designer/detail_exchange.h"
 
 #include <QString>
 #include <QStringList>
 
-class IdentifierRules;
-class OdbcSession;
 class Prompts;
 
 // How the value list shows what a line cannot show.
@@ -27,13 +26,25 @@ QString detailValueStatement(const IdentifierRules &rules, const QString &owner,
 // the getters.
 class DetailDialogModel {
 public:
-    DetailDialogModel(OdbcSession &session, Prompts &prompts, DetailExchange &exchange);
+    DetailDialogModel(Catalog &catalog, Prompts &prompts, DetailExchange &exchange);
 
     // Loading, before the window shows: the date options from the exchange,
     // the units, the first preview.
     void load();
     // The window shows: the column's values are read (once per opening).
     void activate();
+
+    // activate() in its two halves, for a window that waits for the data
+    // source off its own thread: the reading, which asks the catalog and
+    // nothing else, and the showing, which tells the user of failures and
+    // fills the list.
+    struct ValueRead {
+        QString statement;
+        bool oneStatement = false; // false: nothing was run
+        DistinctValueListing listing;
+    };
+    ValueRead readValues() const;
+    void showValues(const ValueRead &read);
 
     // optSel(0) picks from the list, optSel(1) builds a date parameter.
     int optSel() const { return m_optSel; }
@@ -93,7 +104,7 @@ private:
     void applyMode();
     void chooseExtraction(int extraction);
 
-    OdbcSession &m_session;
+    Catalog &m_catalog;
     Prompts &m_prompts;
     DetailExchange &m_exchange;
 

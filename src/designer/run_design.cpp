@@ -1,7 +1,7 @@
 #include "designer/run_design.h"
 
 #include "core/app_state.h"
-#include "db/identifiers.h"
+#include "db/catalog.h"
 #include "designer/designer_model.h"
 #include "sql/check_design.h"
 #include "sql/condition_value.h"
@@ -40,7 +40,7 @@ StatementDesign statementDesignOf(const DesignerModel &d)
 
 CheckResult CheckDesign(DesignerModel &d)
 {
-    const DesignCheck check = checkStatementDesign(statementDesignOf(d), IdentifierRules::of(d.app().odbc), sqlDialectOf(d.app().odbc));
+    const DesignCheck check = checkStatementDesign(statementDesignOf(d), d.catalog().identifierRules(), sqlDialectOf(d.catalog()));
     d.lblMsg = check.message;
     if (!check.message.isEmpty())
         return {-1, check.focus};

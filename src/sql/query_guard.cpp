@@ -1,7 +1,6 @@
 #include "sql/query_guard.h"
 
-#include "db/dbms_traits.h"
-#include "db/identifiers.h"
+#include "db/catalog.h"
 
 namespace {
 
@@ -49,14 +48,14 @@ qsizetype closingQuote(QStringView sql, qsizetype open, BackslashRefused backsla
 
 } // namespace
 
-SqlDialect sqlDialectOf(OdbcSession &session)
+SqlDialect sqlDialectOf(Catalog &catalog)
 {
     SqlDialect dialect;
-    const QString quote = IdentifierRules::of(session).quoteText();
+    const QString quote = catalog.identifierRules().quoteText();
     // Only the quotes whose names hold no escapes are read as names.
     if (quote == QLatin1String("\"") || quote == QLatin1String("`"))
         dialect.identifierQuote = quote.front();
-    dialect.backslashEscapes = !stringsKeepBackslashes(session);
+    dialect.backslashEscapes = !catalog.stringsKeepBackslashes();
     return dialect;
 }
 

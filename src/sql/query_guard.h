@@ -3,7 +3,7 @@
 #include <QChar>
 #include <QStringView>
 
-class OdbcSession;
+class Catalog;
 
 // How the connected database reads the quotes of a statement, as far as it
 // decides where a statement ends.
@@ -17,8 +17,8 @@ struct SqlDialect {
     bool backslashEscapes = true;
 };
 
-// Asks the connected driver; an unconnected session gives the strict reading.
-SqlDialect sqlDialectOf(OdbcSession &session);
+// Asks the catalog; an unconnected ODBC session gives the strict reading.
+SqlDialect sqlDialectOf(Catalog &catalog);
 
 // Whether SQL text is one statement for every driver the program meets, read
 // conservatively: quoted literals and names are skipped, and outside them the

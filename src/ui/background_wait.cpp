@@ -12,15 +12,10 @@ namespace {
 // A wait shorter than this shows no busy pointer: it would only flicker.
 constexpr int kBusyAfterMs = 300;
 
-} // namespace
-
-bool ui::waitFor(QWidget *window, OdbcSession &session, RunControl *control, const std::function<void()> &work)
+BackgroundWork::Ending waitInWindow(QWidget *window, OdbcSession &session, RunControl &control,
+                                    std::function<void(const std::atomic<bool> &)> work, BackgroundWork::Cancel cancel)
 {
-    if (!control) {
-        work();
-        return true;
-    }
-    InputBlock block(window);
+    ui::InputBlock block(window);
     bool busyShown = false;
     QTimer busy;
     busy.setSingleShot(true);
@@ -29,12 +24,41 @@ bool ui::waitFor(QWidget *window, OdbcSession &session, RunControl *control, con
         busyShown = true;
     });
     busy.start(kBusyAfterMs);
-    const BackgroundWork::Ending ending = BackgroundWork::run(
-        session, *control, [&work](const std::atomic<bool> &) { work(); }, {}, BackgroundWork::Cancel::LeaveCall);
+    const BackgroundWork::Ending ending = BackgroundWork::run(session, control, std::move(work), {}, cancel);
     busy.stop();
     if (busyShown)
         QApplication::restoreOverrideCursor();
     if (ending.connectionBusy)
         session.discardConnection();
-    return !ending.abandoned;
+    return ending;
+}
+
+} // namespace
+
+bool ui::waitFor(QWidget *window, OdbcSession &session, RunControl *control, const std::function<void()> &work)
+{
+    if (!control) {
+        work();
+        return true;
+    }
+    return !waitInWindow(
+                window, session, *control, [&work](const std::atomic<bool> &) { work(); }, BackgroundWork::Cancel::LeaveCall)
+                .abandoned;
+}
+
+ui::StoppedWait ui::waitForStoppable(QWidget *window, OdbcSession &session, RunControl &control,
+                                     const std::function<void(const std::atomic<bool> &cancelled)> &work)
+{
+    std::atomic<bool> cancelled{false};
+    const BackgroundWork::Ending ending = waitInWindow(
+        window, session, control,
+        [&work, &cancelled](const std::atomic<bool> &stop) {
+            work(stop);
+            cancelled = stop.load();
+        },
+        BackgroundWork::Cancel::AskDriver);
+    StoppedWait stopped;
+    stopped.cancelled = ending.abandoned || cancelled;
+    stopped.connectionDiscarded = ending.connectionBusy;
+    return stopped;
 }

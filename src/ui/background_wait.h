@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 class OdbcSession;
@@ -17,5 +18,18 @@ namespace ui {
 //
 // True when the work has run to its end; false when it was left.
 bool waitFor(QWidget *window, OdbcSession &session, RunControl *control, const std::function<void()> &work);
+
+// How a wait that a cancel stops ended.
+struct StoppedWait {
+    bool cancelled = false;           // the work was told to stop; whatever it read counts for nothing
+    bool connectionDiscarded = false; // the driver kept the connection: connect again before using it
+};
+
+// The same wait for work the window goes on from (the value list of a dialog
+// that stays open over the designer): a cancel asks the driver to stop the
+// call, so that the connection stays usable where the driver does; one that
+// has not come back half a second later is left with its connection.
+StoppedWait waitForStoppable(QWidget *window, OdbcSession &session, RunControl &control,
+                             const std::function<void(const std::atomic<bool> &cancelled)> &work);
 
 } // namespace ui

@@ -1,6 +1,9 @@
 #include "ui/frm_detail.h"
 
 #include "core/app_state.h"
+#include "core/session_connect.h"
+#include "export/background_work.h"
+#include "ui/background_wait.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
 
@@ -37,8 +40,9 @@ void setChecked(QRadioButton *button, bool checked)
 
 } // namespace
 
-FrmDetail::FrmDetail(AppState &app, DetailExchange &exchange, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_model(app.odbc, app.prompts, exchange)
+FrmDetail::FrmDetail(AppState &app, DetailExchange &exchange, QWidget *parent, RunControl *control)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_app(app), m_control(control),
+      m_catalog(app.odbc), m_model(m_catalog, app.prompts, exchange)
 {
     setObjectName(QStringLiteral("frmDetail"));
     setWindowTitle(QStringLiteral("項目内容詳細"));
@@ -182,6 +186,13 @@ void FrmDetail::connectControls()
         closeIfDone(Accepted);
     });
     connect(m_cmdCan, &QPushButton::clicked, this, [this] {
+        // The close box presses it during the wait as well: the reading
+        // stops, and the dialog closes once the wait is over.
+        if (m_waiting) {
+            m_closeAsked = true;
+            m_control->cancel();
+            return;
+        }
         m_model.clickCmdCan();
         closeIfDone(Rejected);
     });
@@ -247,12 +258,41 @@ void FrmDetail::closeIfDone(int result)
 void FrmDetail::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // The values are in before the user can act: the query runs while the window appears.
-    if (!m_activated) {
-        m_activated = true;
-        m_model.activate();
-        refresh();
+    if (m_activated)
+        return;
+    m_activated = true;
+    if (m_control) {
+        // Once the window is up, so that it paints while it waits.
+        QMetaObject::invokeMethod(this, &FrmDetail::readValuesInBackground, Qt::QueuedConnection);
+        return;
     }
+    // The values are in before the user can act: the query runs while the window appears.
+    m_model.activate();
+    refresh();
+}
+
+void FrmDetail::readValuesInBackground()
+{
+    DetailDialogModel::ValueRead read;
+    m_waiting = true;
+    const ui::StoppedWait wait = ui::waitForStoppable(this, m_app.odbc, *m_control, [this, &read](const std::atomic<bool> &) {
+        read = m_model.readValues();
+    });
+    if (wait.connectionDiscarded) {
+        // The designer goes on with the data source: it gets a connection again.
+        ui::waitFor(this, m_app.odbc, m_control, [this] {
+            Odbc_Restore(m_app.odbc, m_app.prompts, m_app.settings.connectionString, m_app.settings.connectionString);
+        });
+    }
+    m_waiting = false;
+    if (m_closeAsked || wait.cancelled) {
+        // Stopped by the user: nothing read counts, nothing failed.
+        m_model.clickCmdCan();
+        closeIfDone(Rejected);
+        return;
+    }
+    m_model.showValues(read);
+    refresh();
 }
 
 void FrmDetail::keyPressEvent(QKeyEvent *event)
@@ -266,25 +306,30 @@ void FrmDetail::keyPressEvent(QKeyEvent *event)
 
 void FrmDetail::reject()
 {
+    if (m_waiting) {
+        m_closeAsked = true;
+        m_control->cancel();
+        return;
+    }
     // A close from the window manager counts as "閉じる".
     if (!m_model.isClosed())
         m_model.clickCmdCan();
     QDialog::reject();
 }
 
-bool FrmDetail::run(AppState &app, DetailExchange &exchange, QWidget *parent)
+bool FrmDetail::run(AppState &app, DetailExchange &exchange, QWidget *parent, RunControl *control)
 {
-    FrmDetail dialog(app, exchange, parent);
+    FrmDetail dialog(app, exchange, parent, control);
     dialog.exec();
     return !exchange.resultText.isEmpty();
 }
 
 bool FrmDetail::run(AppState &app, DetailExchange &exchange, const DetailSource &source, QString &valueBox,
-                    QWidget *parent)
+                    QWidget *parent, RunControl *control)
 {
     if (!prepareDetail(exchange, source, app.prompts))
         return false;
-    if (!run(app, exchange, parent))
+    if (!run(app, exchange, parent, control))
         return false;
     const QString text = detailValueBoxText(exchange, valueBox);
     if (text == valueBox)

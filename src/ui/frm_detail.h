@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/odbc_catalog.h"
 #include "designer/detail_dialog_model.h"
 
 #include <QDialog>
@@ -12,23 +13,29 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class RunControl;
 
 // The value detail dialog: shows a DetailDialogModel and forwards every
 // user action to it. The column's values are read when the window shows.
+//
+// Given a control, the dialog waits for the values off its own thread: it
+// paints meanwhile, takes no input, and shows the busy pointer after 300 ms.
+// Its close box then stops the reading and closes the dialog as "閉じる"
+// does. Without a control the values are read while the window appears.
 class FrmDetail : public QDialog {
     Q_OBJECT
 public:
-    FrmDetail(AppState &app, DetailExchange &exchange, QWidget *parent = nullptr);
+    FrmDetail(AppState &app, DetailExchange &exchange, QWidget *parent = nullptr, RunControl *control = nullptr);
 
     // Shows the dialog modally for an exchange that prepareDetail() filled.
     // True when a value or parameter was chosen (exchange.resultText).
-    static bool run(AppState &app, DetailExchange &exchange, QWidget *parent = nullptr);
+    static bool run(AppState &app, DetailExchange &exchange, QWidget *parent = nullptr, RunControl *control = nullptr);
 
     // A "内容" button's whole opening: checks the source (messages through
     // app.prompts), shows the dialog and writes the choice into valueBox,
     // enclosed for the column's type. True when valueBox changed.
     static bool run(AppState &app, DetailExchange &exchange, const DetailSource &source, QString &valueBox,
-                    QWidget *parent = nullptr);
+                    QWidget *parent = nullptr, RunControl *control = nullptr);
 
     // Recomputes the preview in lblKekka from txtNum and cmbTani.
     void ReCalc();
@@ -47,9 +54,15 @@ private:
     void connectControls();
     void refresh();
     void closeIfDone(int result);
+    void readValuesInBackground();
 
+    AppState &m_app;
+    RunControl *m_control;
+    OdbcCatalog m_catalog;
     DetailDialogModel m_model;
     bool m_activated = false;
+    bool m_waiting = false;     // the values are being read off the window's thread
+    bool m_closeAsked = false;  // "閉じる" or the close box during that wait
     bool m_refreshing = false;
 
     QRadioButton *m_optSel[2] = {};

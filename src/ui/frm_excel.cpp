@@ -69,7 +69,7 @@ void showText(QLineEdit *edit, const QString &text, bool enabled = true)
 } // namespace
 
 FrmExcel::FrmExcel(AppState &app, const SettingsFile &settingsFile, RunSeams &seams, DesignerWindows windows, QWidget *parent)
-    : QWidget(parent), m_app(app), m_settingsFile(settingsFile), m_seams(seams), m_windows(std::move(windows)), m_model(app)
+    : QWidget(parent), m_app(app), m_settingsFile(settingsFile), m_seams(seams), m_windows(std::move(windows)), m_catalog(app.odbc), m_model(app, m_catalog)
 {
     buildWidgets();
     setWindowTitle(app.productTitle);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/odbc_catalog.h"
 #include "designer/designer_model.h"
 
 #include <QWidget>
@@ -94,6 +95,7 @@ private:
     const SettingsFile &m_settingsFile;
     RunSeams &m_seams;
     DesignerWindows m_windows;
+    OdbcCatalog m_catalog; // the session's, for the model
     DesignerModel m_model;
     bool m_firstShow = true;
     bool m_rendering = false;

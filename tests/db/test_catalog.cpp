@@ -43,7 +43,7 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         ConnectedApp db(backend);
-        const TableListing listing = Table_List(db.app.odbc);
+        const TableListing listing = db.catalog.listTables();
         const QString owner = ownerOf(backend);
         QCOMPARE(listing.hasOwners, qint16(1));
         QVERIFY(find(listing, QStringLiteral("t_types"), owner));
@@ -69,10 +69,10 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         ConnectedApp db(backend);
-        const TableListing listing = Table_List(db.app.odbc);
+        const TableListing listing = db.catalog.listTables();
         const TableEntry *types = find(listing, QStringLiteral("t_types"), ownerOf(backend));
         QVERIFY(types);
-        const ColumnListing columns = Column_List(db.app.odbc, *types, listing.hasOwners);
+        const ColumnListing columns = db.catalog.listColumns(*types, listing.hasOwners);
         QCOMPARE(names(columns.columns),
                  QStringList({"c_char", "c_numeric", "c_decimal", "c_integer", "c_smallint", "c_float", "c_real", "c_double",
                               "c_date", "c_time", "c_timestamp", "c_varchar", "c_text", "c_binary", "c_bool"}));
@@ -81,7 +81,7 @@ private Q_SLOTS:
 
         const TableEntry *sales = find(listing, QStringLiteral("売上"), ownerOf(backend));
         QVERIFY(sales);
-        QCOMPARE(names(Column_List(db.app.odbc, *sales, listing.hasOwners).columns),
+        QCOMPARE(names(db.catalog.listColumns(*sales, listing.hasOwners).columns),
                  QStringList({"伝票番号", "商品名", "数量", "金額", "日付", "備考"}));
     }
 
@@ -90,11 +90,11 @@ private Q_SLOTS:
         REQUIRE_BACKEND("postgresql");
         const auto pg = backend;
         ConnectedApp db(*pg);
-        const TableListing listing = Table_List(db.app.odbc);
-        const ColumnListing only = Column_List(db.app.odbc, *find(listing, QStringLiteral("only_s2"), QStringLiteral("s2")), 1);
+        const TableListing listing = db.catalog.listTables();
+        const ColumnListing only = db.catalog.listColumns(*find(listing, QStringLiteral("only_s2"), QStringLiteral("s2")), 1);
         QCOMPARE(names(only.columns), QStringList({"id", "note"}));
         QCOMPARE(only.tableReference, QStringLiteral("s2.only_s2"));
-        QCOMPARE(names(Column_List(db.app.odbc, *find(listing, QStringLiteral("売上"), QStringLiteral("s2")), 1).columns),
+        QCOMPARE(names(db.catalog.listColumns(*find(listing, QStringLiteral("売上"), QStringLiteral("s2")), 1).columns),
                  QStringList({"s2_col"}));
     }
 
@@ -110,8 +110,8 @@ private Q_SLOTS:
             {QStringLiteral("mariadb"), QStringLiteral("-8 3 3 4 5 7 8 8 9 10 11 -9 -10 -4 -6")},
         };
         ConnectedApp db(backend);
-        const TableListing listing = Table_List(db.app.odbc);
-        const ColumnListing columns = Column_List(db.app.odbc, *find(listing, QStringLiteral("t_types"), ownerOf(backend)), listing.hasOwners);
+        const TableListing listing = db.catalog.listTables();
+        const ColumnListing columns = db.catalog.listColumns(*find(listing, QStringLiteral("t_types"), ownerOf(backend)), listing.hasOwners);
         QStringList codes;
         for (const ColumnEntry &c : columns.columns)
             codes << QString::number(c.typeCode);

@@ -1,8 +1,7 @@
 #include "common/connection_string.h"
 #include "core/session_connect.h"
 #include "core/settings.h"
-#include "db/catalog.h"
-#include "db/distinct_values.h"
+#include "db/odbc_catalog.h"
 #include "db/driver_kind.h"
 #include "db/odbc_session.h"
 #include "db/psqlodbc_options.h"
@@ -82,14 +81,15 @@ bool streams(OdbcSession &session)
 QStringList everythingRead(OdbcSession &session)
 {
     QStringList read;
-    const TableListing tables = Table_List(session);
+    OdbcCatalog catalog(session);
+    const TableListing tables = catalog.listTables();
     for (const TableEntry &table : tables.tables) {
         if (table.name != QStringLiteral("売上"))
             continue;
-        for (const ColumnEntry &column : Column_List(session, table, tables.hasOwners).columns)
+        for (const ColumnEntry &column : catalog.listColumns(table, tables.hasOwners).columns)
             read << QStringLiteral("column ") + column.name;
     }
-    const DistinctValueListing values = readDistinctValues(session, QStringLiteral("SELECT DISTINCT 商品名 FROM 売上 ORDER BY 商品名"));
+    const DistinctValueListing values = catalog.listValues(QStringLiteral("SELECT DISTINCT 商品名 FROM 売上 ORDER BY 商品名"));
     read << QStringLiteral("values ") + values.values.join(u'|');
     DbResult<Cursor> opened = session.openCursor();
     if (!opened.ok())

@@ -1,10 +1,13 @@
 #include "condfile/condition_file.h"
+#include "db/db_error.h"
 #include "db/identifiers.h"
 #include "designer/design_capture.h"
 #include "designer/designer_model.h"
 #include "designer/run_design.h"
 #include "sql/statement_builder.h"
 #include "support/connected_app.h"
+#include "support/memory_catalog.h"
+#include "support/scripted_prompts.h"
 
 #include <QTest>
 
@@ -21,8 +24,37 @@ QStringList texts(const EntryList &entries)
 // The designer on the SQLite test database with t_types picked.
 struct Fixture {
     ConnectedApp db;
-    DesignerModel d{db.app};
+    DesignerModel d{db.app, db.catalog};
     explicit Fixture(const Backend &backend) : db(backend) { pickTableNamed(d, QStringLiteral("t_types")); }
+    int column(int row, const char *name) const { return entryIndex(d.conditions[row].cmbSitem.entries, QString::fromLatin1(name)); }
+};
+
+// t_types as the SQLite driver lists it (its columns and type codes), held in
+// memory: the designer's own rules need no data source.
+QList<ColumnEntry> typesColumns()
+{
+    const char *const names[] = {"c_char", "c_numeric", "c_decimal", "c_integer", "c_smallint", "c_float", "c_real", "c_double",
+                                 "c_date", "c_time", "c_timestamp", "c_varchar", "c_text", "c_binary", "c_bool"};
+    const qint16 codes[] = {12, 8, 12, 4, 5, 8, 8, 8, 9, 10, 11, 12, -1, -2, -7};
+    QList<ColumnEntry> columns;
+    for (size_t i = 0; i < std::size(names); ++i)
+        columns.append({QString::fromLatin1(names[i]), codes[i]});
+    return columns;
+}
+
+// The designer on a catalog in memory with t_types picked.
+struct MemoryFixture {
+    ScriptedPrompts prompts;
+    AppState app{prompts};
+    MemoryCatalog catalog;
+    DesignerModel d{app, catalog};
+    MemoryFixture()
+    {
+        catalog.addTable({}, QStringLiteral("other"), {{QStringLiteral("x"), 4}});
+        catalog.addTable({}, QStringLiteral("t_types"), typesColumns());
+        d.Table_Refresh();
+        d.pickTable(1);
+    }
     int column(int row, const char *name) const { return entryIndex(d.conditions[row].cmbSitem.entries, QString::fromLatin1(name)); }
 };
 
@@ -36,7 +68,7 @@ private Q_SLOTS:
         REQUIRE_BACKEND("sqlite");
         ConnectedApp db(*backend);
         db.app.settings.csvFileName = QStringLiteral("/tmp/out.csv");
-        DesignerModel d(db.app);
+        DesignerModel d(db.app, db.catalog);
         d.conditions[2].txtKey1 = QStringLiteral("'kept'");
         d.Table_Refresh();
         QCOMPARE(d.txtName, QStringLiteral("/tmp/out.csv"));
@@ -56,10 +88,78 @@ private Q_SLOTS:
         QCOMPARE(d.conditions[2].txtKey1, QStringLiteral("'kept'"));
     }
 
+    // The tables as the catalog lists them, owners kept; a failure the
+    // listing goes on from is told, and the tables so far stay.
+    void refreshListsTheCatalogsTables()
+    {
+        ScriptedPrompts prompts;
+        AppState app{prompts};
+        MemoryCatalog catalog;
+        catalog.hasOwners = 1;
+        catalog.addTable(QStringLiteral("s1"), QStringLiteral("sales"), {});
+        catalog.addTable(QStringLiteral("s2"), QStringLiteral("sales"), {});
+        DbError error;
+        error.operation = QStringLiteral("SQLGetData");
+        error.returnCode = -1;
+        error.records = {{QStringLiteral("HY000"), 7, QStringLiteral("owner unreadable")}};
+        catalog.tableFailures = {{CatalogStep::Owner, error}};
+        DesignerModel d(app, catalog);
+        d.Table_Refresh();
+        QCOMPARE(catalog.asked, QStringList({"tables"}));
+        QCOMPARE(d.tables.size(), 2);
+        QCOMPARE(d.tables[1].owner, QStringLiteral("s2"));
+        QCOMPARE(d.hasOwners, qint16(1));
+        QCOMPARE(d.cmbTableIndex, -1);
+        QCOMPARE(prompts.messages, QStringList({QStringLiteral("SQL INFO(OWNER) Get Error\r") + odbcErrorText(error)}));
+    }
+
+    // A pick asks for that table's columns, and names the table the way the
+    // statement will: with its owner where the listing has owners.
+    void pickAsksForTheColumns_data()
+    {
+        QTest::addColumn<qint16>("owners");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("owners") << qint16(1) << "columns s1|sales  |1" << "s1.sales";
+        QTest::newRow("no owners") << qint16(0) << "columns |sales  |0" << "sales";
+    }
+    void pickAsksForTheColumns()
+    {
+        QFETCH(qint16, owners);
+        QFETCH(QString, asked);
+        QFETCH(QString, reference);
+        ScriptedPrompts prompts;
+        AppState app{prompts};
+        MemoryCatalog catalog;
+        catalog.hasOwners = owners;
+        catalog.addTable(QStringLiteral("s1"), QStringLiteral("sales  "), {{QStringLiteral("id"), 4}, {QStringLiteral("item"), 12}});
+        DesignerModel d(app, catalog);
+        d.Table_Refresh();
+        d.pickTable(1); // no such entry: nothing is asked
+        d.pickTable(-1);
+        QCOMPARE(catalog.asked, QStringList({"tables"}));
+        d.pickTable(0);
+        QCOMPARE(catalog.asked, QStringList({"tables", asked}));
+        QCOMPARE(d.cmbTableIndex, 0);
+        QCOMPARE(d.tableReference, reference);
+        QCOMPARE(d.lblOwner, owners == 1 ? QStringLiteral("s1") : QString());
+        QCOMPARE(d.tableOwner, d.lblOwner);
+        QCOMPARE(d.tableName, QStringLiteral("sales"));
+        QCOMPARE(texts(d.lstSel), QStringList({"id", "item"}));
+        QCOMPARE(d.lstSel[1].typeCode, qint16(12));
+        QVERIFY(d.lstSelected.isEmpty());
+        for (const ConditionRowState &row : d.conditions) {
+            QCOMPARE(texts(row.cmbSitem.entries), QStringList({"（なし）", "id", "item"}));
+            QCOMPARE(row.cmbSitem.currentIndex, 0);
+        }
+        for (const SortRowState &row : d.sorts)
+            QCOMPARE(row.cmbKitem.currentIndex, 0);
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
     void rowReactions()
     {
-        REQUIRE_BACKEND("sqlite");
-        Fixture f(*backend);
+        MemoryFixture f;
         DesignerModel &d = f.d;
         QCOMPARE(d.lstSel.size(), 15);
         QCOMPARE(d.conditions[0].cmbSitem.entries.first().text, QStringLiteral("（なし）"));
@@ -108,8 +208,7 @@ private Q_SLOTS:
 
     void movesAndReorder()
     {
-        REQUIRE_BACKEND("sqlite");
-        Fixture f(*backend);
+        MemoryFixture f;
         DesignerModel &d = f.d;
         d.lblMsg = QStringLiteral("old");
         d.lstSel[1].selected = true;
@@ -127,14 +226,14 @@ private Q_SLOTS:
         d.lstSelected[0].selected = true;
         d.lstSelected[1].selected = true;
         d.moveUp();
-        QCOMPARE(f.db.prompts.messages, QStringList({"複数選択の場合は位置の入れ替えはできません"}));
+        QCOMPARE(f.prompts.messages, QStringList({"複数選択の場合は位置の入れ替えはできません"}));
         d.lstSelected[1].selected = false;
         d.moveUp();
         QCOMPARE(d.lstSelected[0].text, QStringLiteral("式1:合計<c_numeric>"));
         d.moveDown();
         QCOMPARE(d.lstSelected[1].text, QStringLiteral("式1:合計<c_numeric>"));
         QCOMPARE(d.lstSelectedCurrent, 1);
-        QCOMPARE(f.db.prompts.messages.size(), 1);
+        QCOMPARE(f.prompts.messages.size(), 1);
 
         d.returnAll();
         QVERIFY(d.lstSelected.isEmpty());
@@ -168,8 +267,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, control);
         QFETCH(QString, target);
-        REQUIRE_BACKEND("sqlite");
-        Fixture f(*backend);
+        MemoryFixture f;
         f.d.selectConditionColumn(0, 1);
         f.d.selectOperator(0, 6);
         f.d.selectConditionColumn(1, 1); // enables the frame of row 0
@@ -220,7 +318,7 @@ private Q_SLOTS:
         QueryDesign loaded;
         QCOMPARE(readConditionBytes(file, loaded, f.db.app.settings), qint16(0));
         f.db.app.design = loaded;
-        DesignerModel fresh(f.db.app);
+        DesignerModel fresh(f.db.app, f.db.catalog);
         fresh.Table_Refresh();
         PTN_SET(fresh);
         QCOMPARE(buildStatement(statementDesignOf(fresh), IdentifierRules(), today), before);
@@ -258,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(f.db.app.settings.maxRecords, 500);
         QCOMPARE(f.db.app.settings.showStatement, false);
 
-        DesignerModel fresh(f.db.app);
+        DesignerModel fresh(f.db.app, f.db.catalog);
         fresh.Table_Refresh();
         PTN_SET(fresh);
         QCOMPARE(fresh.lstSelected.size(), 15);

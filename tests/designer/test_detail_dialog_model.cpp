@@ -1,11 +1,13 @@
 #include "core/session_connect.h"
 #include "core/settings.h"
 #include "db/catalog.h"
+#include "db/odbc_catalog.h"
 #include "db/odbc_session.h"
 #include "designer/detail_dialog_model.h"
 #include "designer/detail_exchange.h"
 #include "support/backends.h"
 #include "support/connected_app.h"
+#include "support/memory_catalog.h"
 #include "support/scripted_prompts.h"
 
 #include <QTest>
@@ -86,7 +88,7 @@ private Q_SLOTS:
         ConnectedApp db(backend);
         DetailExchange exchange;
         QVERIFY(prepareDetail(exchange, sourceFor(db.app.odbc, table, column), db.prompts));
-        DetailDialogModel dialog(db.app.odbc, db.prompts, exchange);
+        DetailDialogModel dialog(db.catalog, db.prompts, exchange);
         dialog.load();
         dialog.activate();
         QCOMPARE(dialog.statement(), statement);
@@ -143,7 +145,7 @@ private Q_SLOTS:
         ConnectedApp db(backend);
         DetailExchange exchange;
         QVERIFY(prepareDetail(exchange, sourceFor(db.app.odbc, table, column), db.prompts));
-        DetailDialogModel dialog(db.app.odbc, db.prompts, exchange);
+        DetailDialogModel dialog(db.catalog, db.prompts, exchange);
         dialog.load();
         dialog.activate();
         const int index = int(dialog.lstData().indexOf(pick));
@@ -167,7 +169,7 @@ private Q_SLOTS:
         DetailSource source = sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("数量"));
         source.columnName = QStringLiteral("no_such_column");
         QVERIFY(prepareDetail(exchange, source, db.prompts));
-        DetailDialogModel dialog(db.app.odbc, db.prompts, exchange);
+        DetailDialogModel dialog(db.catalog, db.prompts, exchange);
         dialog.load();
         dialog.activate();
         QCOMPARE(db.prompts.messages.size(), 1);
@@ -181,21 +183,73 @@ private Q_SLOTS:
         QVERIFY(!dialog.lstDataEnabled() && dialog.txtNumEnabled() && dialog.cmbTaniEnabled());
         // The connection is still good for the next opening.
         QVERIFY(prepareDetail(exchange, sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("数量")), db.prompts));
-        DetailDialogModel again(db.app.odbc, db.prompts, exchange);
+        DetailDialogModel again(db.catalog, db.prompts, exchange);
         again.load();
         again.activate();
         QCOMPARE(again.lstData().size(), 7); // 10, 3, 1, 2, 5, 0 and NULL
         QCOMPARE(db.prompts.messages.size(), 1);
     }
 
+    // The value list on a catalog in memory: the statement is written with
+    // the catalog's quoting, read once, and a statement that is not one
+    // statement is never handed to the catalog.
+    void valuesThroughTheCatalog_data()
+    {
+        QTest::addColumn<QString>("quote");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("quoted name") << "\"" << "item name" << "SELECT \"item name\" FROM s1.sales GROUP BY \"item name\"" << true;
+        QTest::newRow("regular name") << "\"" << "item" << "SELECT item FROM s1.sales GROUP BY item" << true;
+        QTest::newRow("no quote, name with ;") << "" << "a;b" << "SELECT a;b FROM s1.sales GROUP BY a;b" << false;
+    }
+    void valuesThroughTheCatalog()
+    {
+        QFETCH(QString, quote);
+        QFETCH(QString, column);
+        QFETCH(QString, statement);
+        QFETCH(bool, asked);
+        ScriptedPrompts prompts;
+        MemoryCatalog catalog;
+        catalog.rules = IdentifierRules(quote, IdentifierRules::Folding::None);
+        DistinctValueListing listing;
+        listing.values = {QStringLiteral("apple"), QString(), QString()};
+        listing.nulls = {false, true, false};
+        catalog.values.insert(statement, listing);
+        DetailExchange exchange;
+        QVERIFY(prepareDetail(exchange, {QStringLiteral("sales"), QStringLiteral("s1"), QStringLiteral("s1.sales"), column, 12}, prompts));
+        DetailDialogModel dialog(catalog, prompts, exchange);
+        dialog.load();
+        dialog.activate();
+        dialog.activate(); // once per opening
+        QCOMPARE(dialog.statement(), statement);
+        if (!asked) {
+            QVERIFY(catalog.asked.isEmpty());
+            QCOMPARE(prompts.messages, QStringList({QStringLiteral("ＳＱＬ文が一つの文になりません\r") + statement}));
+            QVERIFY(dialog.lstData().isEmpty());
+            QVERIFY(dialog.lstDataEnabled() && dialog.txtNumEnabled()); // nothing ran: every control stays usable
+            return;
+        }
+        QCOMPARE(catalog.asked, QStringList({QStringLiteral("values ") + statement}));
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(dialog.lstData(), listing.values);
+        QCOMPARE(dialog.lstDataShown(1), detail_texts::kNullMark);
+        QCOMPARE(dialog.lstDataShown(2), detail_texts::kEmptyMark);
+        QVERIFY(dialog.lstDataEnabled() && !dialog.txtNumEnabled());
+        dialog.doubleClickLstData(0);
+        QVERIFY(dialog.isClosed());
+        QCOMPARE(exchange.resultText, QStringLiteral("apple"));
+    }
+
     void noStatementHandleEndsTheProgram()
     {
         ScriptedPrompts prompts;
         OdbcSession session;
+        OdbcCatalog catalog(session);
         Odbc_Open(session, prompts); // never connected: the driver manager refuses a statement handle
         DetailExchange exchange;
         QVERIFY(prepareDetail(exchange, {QStringLiteral("売上"), {}, QStringLiteral("売上"), QStringLiteral("商品名"), 12}, prompts));
-        DetailDialogModel dialog(session, prompts, exchange);
+        DetailDialogModel dialog(catalog, prompts, exchange);
         dialog.load();
         QVERIFY_THROWS_EXCEPTION(ProgramEnded, dialog.activate());
         QCOMPARE(prompts.messages, QStringList{QStringLiteral("SQL TABLE Get Memory Error(No.1)")});
@@ -309,10 +363,11 @@ private Q_SLOTS:
         QFETCH(QString, preview);
         ScriptedPrompts prompts;
         OdbcSession session;
+        OdbcCatalog catalog(session);
         DetailExchange exchange;
         exchange.isDateColumn = true;
         exchange.sourceTypeCode = 9;
-        DetailDialogModel dialog(session, prompts, exchange);
+        DetailDialogModel dialog(catalog, prompts, exchange);
         dialog.load();
         QCOMPARE(dialog.cmbTaniEntries(), QStringList({"当日", "日前", "日後", "月前", "月後", "年前", "年後"}));
         QCOMPARE(dialog.cmbTani(), 0);
@@ -337,8 +392,9 @@ private Q_SLOTS:
     {
         ScriptedPrompts prompts;
         OdbcSession session;
+        OdbcCatalog catalog(session);
         DetailExchange exchange;
-        DetailDialogModel dialog(session, prompts, exchange);
+        DetailDialogModel dialog(catalog, prompts, exchange);
         dialog.load();
         QCOMPARE(dialog.optSel(), 0);
         dialog.clickOptSel(1);
@@ -384,11 +440,12 @@ private Q_SLOTS:
         QFETCH(int, extraction);
         ScriptedPrompts prompts;
         OdbcSession session;
+        OdbcCatalog catalog(session);
         DetailExchange exchange;
         exchange.isDateColumn = isDateColumn;
         exchange.odbcNotation = odbcNotation;
         exchange.extractMode = qint16(extractMode);
-        DetailDialogModel dialog(session, prompts, exchange);
+        DetailDialogModel dialog(catalog, prompts, exchange);
         dialog.load();
         QCOMPARE(dialog.frameDateEnabled(), isDateColumn);
         QCOMPARE(dialog.frameDetailEnabled(), isDateColumn);
@@ -404,11 +461,12 @@ private Q_SLOTS:
     {
         ScriptedPrompts prompts;
         OdbcSession session;
+        OdbcCatalog catalog(session);
         DetailExchange exchange;
 
         // A date column, list mode, nothing picked: no result, but the choices stay.
         exchange.isDateColumn = true;
-        DetailDialogModel first(session, prompts, exchange);
+        DetailDialogModel first(catalog, prompts, exchange);
         first.load();
         first.clickOptODBC();
         first.clickOptDateTime();
@@ -419,7 +477,7 @@ private Q_SLOTS:
 
         // Another column in list mode leaves them alone.
         exchange.isDateColumn = false;
-        DetailDialogModel second(session, prompts, exchange);
+        DetailDialogModel second(catalog, prompts, exchange);
         second.load();
         second.clickCmdOk();
         QVERIFY(exchange.odbcNotation);
@@ -427,7 +485,7 @@ private Q_SLOTS:
 
         // Parameter mode on it: the design selection optODBC counts.
         exchange.odbcNotation = false;
-        DetailDialogModel third(session, prompts, exchange);
+        DetailDialogModel third(catalog, prompts, exchange);
         third.load();
         third.clickOptSel(1);
         third.clickCmdOk();
@@ -437,7 +495,7 @@ private Q_SLOTS:
 
         // Closing returns nothing.
         exchange.isDateColumn = true;
-        DetailDialogModel fourth(session, prompts, exchange);
+        DetailDialogModel fourth(catalog, prompts, exchange);
         fourth.load();
         QVERIFY(fourth.optODBC() && fourth.optTime());
         fourth.clickOptSel(1);

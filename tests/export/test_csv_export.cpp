@@ -72,7 +72,7 @@ struct Run {
 // designer runs it: checks, statement, export to a UTF-8 file.
 struct Designed {
     ConnectedApp db;
-    DesignerModel d{db.app};
+    DesignerModel d{db.app, db.catalog};
     RecordingSeams seams{db.app};
     QTemporaryDir dir;
     RunOutcome outcome;

@@ -74,7 +74,7 @@ private Q_SLOTS:
         db.exec(QStringLiteral("CREATE TABLE t_names (id INTEGER, %1 VARCHAR(20), %2 INTEGER)").arg(column, rules.quoted(numbers)));
         db.exec(QStringLiteral("INSERT INTO t_names VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', 3), (4, 'c', 4)"));
 
-        DesignerModel d(db.app);
+        DesignerModel d(db.app, db.catalog);
         pickTableNamed(d, QStringLiteral("t_names"));
         const EntryList &columns = d.conditions[0].cmbSitem.entries;
         const int index = entryIndex(columns, name);
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(readConditionBytes(conditionFileBytes(db.app.design, db.app.settings), loaded, db.app.settings), qint16(0));
         QCOMPARE(loaded.selectedItems, QStringList({name, counted}));
         db.app.design = loaded;
-        DesignerModel fresh(db.app);
+        DesignerModel fresh(db.app, db.catalog);
         fresh.Table_Refresh();
         PTN_SET(fresh);
         Run second;
@@ -140,7 +140,7 @@ private Q_SLOTS:
         db.exec(QStringLiteral("DROP TABLE IF EXISTS t_values"));
         db.exec(QStringLiteral("CREATE TABLE t_values (id INTEGER, s VARCHAR(40))"));
         db.exec(QStringLiteral("INSERT INTO t_values VALUES (1, 'other'), (2, %1)").arg(escapes ? QStringLiteral("'x'") : value));
-        DesignerModel d(db.app);
+        DesignerModel d(db.app, db.catalog);
         pickTableNamed(d, QStringLiteral("t_values"));
         const EntryList &columns = d.conditions[0].cmbSitem.entries;
         // An alias in mixed case keeps it in the header, also where the database folds names.

@@ -1,4 +1,5 @@
 #include "db/identifiers.h"
+#include "db/odbc_catalog.h"
 #include "designer/designer_model.h"
 #include "designer/run_design.h"
 #include "sql/statement_builder.h"
@@ -14,7 +15,8 @@ namespace {
 struct Designer {
     ScriptedPrompts prompts;
     AppState app{prompts};
-    DesignerModel d{app};
+    OdbcCatalog catalog{app.odbc}; // never connected: names and dialect as for an unknown database
+    DesignerModel d{app, catalog};
 
     Designer(const QStringList &columns, const QList<qint16> &codes)
     {

@@ -2,7 +2,7 @@
 
 #include "common/codec.h"
 #include "core/session_connect.h"
-#include "db/catalog.h"
+#include "db/odbc_catalog.h"
 #include "db/odbc_session.h"
 
 #include <sql.h>
@@ -45,13 +45,14 @@ QString ConnectedApp::value(const QString &statement)
 
 DetailSource sourceFor(OdbcSession &session, const QString &table, const QString &column)
 {
-    const TableListing listing = Table_List(session);
+    OdbcCatalog catalog(session);
+    const TableListing listing = catalog.listTables();
     if (!listing.failures.isEmpty())
         qFatal("cannot list the tables: %s", qPrintable(odbcErrorText(listing.failures.first().error)));
     for (const TableEntry &entry : listing.tables) {
         if (entry.name != table || (listing.hasOwners == 1 && entry.owner == QLatin1String("s2")))
             continue;
-        const ColumnListing columns = Column_List(session, entry, listing.hasOwners);
+        const ColumnListing columns = catalog.listColumns(entry, listing.hasOwners);
         if (!columns.failures.isEmpty())
             qFatal("cannot list the columns: %s", qPrintable(odbcErrorText(columns.failures.first().error)));
         for (const ColumnEntry &c : columns.columns) {

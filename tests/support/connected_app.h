@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_state.h"
+#include "db/odbc_catalog.h"
 #include "designer/designer_model.h"
 #include "designer/detail_exchange.h"
 #include "export/run_seams.h"
@@ -15,6 +16,7 @@
 struct ConnectedApp {
     ScriptedPrompts prompts;
     AppState app{prompts};
+    OdbcCatalog catalog{app.odbc}; // the connection's, for the designer's models
 
     explicit ConnectedApp(const Backend &backend);
 

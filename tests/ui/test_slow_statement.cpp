@@ -1,13 +1,15 @@
 // The designer against a server that takes its time: a PostgreSQL view that
 // sleeps for 10 s before its one row. While the statement runs the window
 // paints, the progress window's cancel ends the run, and the close box ends
-// the program.
+// the program. The value list waits the same way, on a view held by a lock.
 #include "core/app_state.h"
 #include "core/ini_file.h"
 #include "designer/create_csv.h"
 #include "export/background_work.h"
 #include "export/run_seams.h"
 #include "support/connected_app.h"
+#include "support/widgets.h"
+#include "ui/frm_detail.h"
 #include "ui/frm_excel.h"
 #include "ui/frm_sql_edit.h"
 #include "ui/frm_status.h"
@@ -16,8 +18,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -156,6 +161,115 @@ private Q_SLOTS:
             d.Table_Refresh();
             QVERIFY(!d.tables.isEmpty());
         }
+    }
+
+    // The value list of a column whose view waits for a lock the test holds.
+    // While the server waits the dialog paints and the busy pointer shows;
+    // then the test either lets the view go (the values come, and a pick
+    // hands one back) or closes the dialog (the reading stops, nothing is
+    // told, and the connection still serves the designer).
+    void valueListWhileTheServerWorks_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("values come") << false;
+        QTest::newRow("close box") << true;
+    }
+    void valueListWhileTheServerWorks()
+    {
+        QFETCH(bool, closeBox);
+        REQUIRE_BACKEND("postgresql");
+        ConnectedApp probe(*backend);
+        ConnectedApp connected(*backend);
+        const qint64 pid = QCoreApplication::applicationPid();
+        const QString view = u"slow_values_%1"_s.arg(pid);
+        const QString lockKey = QString::number(0x7e11000000LL + pid);
+        probe.exec(u"CREATE OR REPLACE VIEW %1 AS SELECT v FROM (VALUES ('りんご'), ('みかん')) AS t(v) "
+                   u"WHERE pg_advisory_xact_lock_shared(%2)::text = ''"_s.arg(view, lockKey));
+        probe.value(u"SELECT pg_advisory_lock(%1)"_s.arg(lockKey));
+        // Whatever the run leaves behind, the view goes: a connection left
+        // to the driver would hold it in a transaction that never ends.
+        const auto dropView = qScopeGuard([&] {
+            probe.value(u"SELECT pg_advisory_unlock_all()"_s);
+            probe.value(u"SELECT count(pg_terminate_backend(pid)) FROM pg_locks WHERE relation = '%1'::regclass "
+                        u"AND pid <> pg_backend_pid()"_s.arg(view));
+            probe.exec(u"DROP VIEW IF EXISTS "_s + view);
+        });
+        const QString waiting = u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND wait_event_type = 'Lock' "
+                                u"AND query LIKE '%%1%' AND pid <> pg_backend_pid()"_s.arg(view);
+
+        RunControl control;
+        DetailExchange exchange;
+        QString box = u"before"_s;
+        const DetailSource source = sourceFor(connected.app.odbc, view, u"v"_s);
+
+        enum class Stage { Waiting, Painting, Busy, Listing, Done } stage = Stage::Waiting;
+        std::unique_ptr<PaintCounter> painted;
+        int paintsBefore = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<FrmDetail *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            switch (stage) {
+            case Stage::Waiting:
+                if (probe.value(waiting) != u"1"_s)
+                    return;
+                painted = std::make_unique<PaintCounter>(dialog);
+                paintsBefore = painted->paints;
+                dialog->update();
+                stage = Stage::Painting;
+                return;
+            case Stage::Painting:
+                if (painted->paints > paintsBefore)
+                    stage = Stage::Busy;
+                return;
+            case Stage::Busy:
+                if (!QGuiApplication::overrideCursor() || QGuiApplication::overrideCursor()->shape() != Qt::WaitCursor)
+                    return;
+                if (closeBox) {
+                    stage = Stage::Done;
+                    user.stop();
+                    dialog->close();
+                    return;
+                }
+                probe.value(u"SELECT pg_advisory_unlock(%1)"_s.arg(lockKey));
+                stage = Stage::Listing;
+                return;
+            case Stage::Listing: {
+                auto *list = child<QListWidget>(dialog, "lstData");
+                const QList<QListWidgetItem *> found = list->findItems(u"りんご"_s, Qt::MatchExactly);
+                if (found.isEmpty() || control.busy())
+                    return;
+                stage = Stage::Done;
+                user.stop();
+                QCOMPARE(list->count(), 2);
+                clickItem(list, list->row(found.first()), true);
+                return;
+            }
+            case Stage::Done:
+                return;
+            }
+        });
+        user.start(20);
+        const bool chosen = FrmDetail::run(connected.app, exchange, source, box, nullptr, &control);
+        user.stop();
+        probe.value(u"SELECT pg_advisory_unlock_all()"_s);
+
+        QCOMPARE(int(stage), int(Stage::Done));
+        QVERIFY2(connected.prompts.messages.isEmpty(), qPrintable(connected.prompts.messages.join(u'|')));
+        QVERIFY(!control.busy());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        if (closeBox) {
+            QVERIFY(!chosen);
+            QCOMPARE(box, u"before"_s);
+            // The server no longer works for the closed dialog.
+            QCOMPARE(probe.value(waiting), u"0"_s);
+        } else {
+            QVERIFY(chosen);
+            QCOMPARE(box, u"'りんご'"_s);
+        }
+        // The connection still serves the designer.
+        QCOMPARE(connected.value(u"SELECT count(*) FROM "_s + view), u"2"_s);
     }
 
     // A cancel while psqlODBC fetches a block of a server cursor: the driver
