@@ -42,6 +42,7 @@ struct Frame {
     QString motif;       // the hints as xprop prints them
     bool motifAllowsMinimise = true;
     bool motifAllowsMaximise = true;
+    bool active = false; // the window took the keyboard
 };
 
 QString xprop(QWidget *window)
@@ -96,6 +97,7 @@ void frameWhenUp(Frame &frame, bool &seen, int attempts = 500)
             return;
         }
         frame = frameOf(window);
+        frame.active = QTest::qWaitForWindowActive(window);
         seen = true;
         if (auto *dialog = qobject_cast<QDialog *>(window))
             dialog->done(QDialog::Rejected);
@@ -120,7 +122,8 @@ class TestFrames : public QObject {
 private Q_SLOTS:
     // No dialog can be minimised (a minimised modal dialog hides the whole
     // program) or maximised: the program's own, Qt's message boxes, the
-    // file dialog and the data source list alike.
+    // file dialog and the data source list alike. Each one gets the keyboard
+    // as it opens.
     void noDialogCanBeMinimisedOrMaximised_data()
     {
         QTest::addColumn<QString>("dialog");
@@ -193,6 +196,7 @@ private Q_SLOTS:
         frameWhenUp(frame, seen);
         openings.at(dialog)();
         QVERIFY2(seen, "the dialog did not open");
+        QVERIFY2(frame.active, "the dialog did not get the keyboard");
         QVERIFY2(!frame.allowed.isEmpty(), "the window manager did not take the window on");
         for (const char *action : {"MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"})
             QVERIFY2(!frame.allowed.contains(QLatin1String(action)), qPrintable(frame.allowed.join(u' ')));
