@@ -87,8 +87,16 @@ QPixmap take(QWidget *window)
     return window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
 }
 
-// The window as it looks once it has settled (two looks a moment apart
-// agree, or a few seconds have passed): with its frame when on screen.
+// Work in progress shows the hourglass.
+bool busy()
+{
+    const QCursor *cursor = QApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+// The window as it looks once it has settled (no work in progress, and two
+// looks a moment apart agree), or after a few seconds with a note: with its
+// frame when on screen.
 void picture(QWidget *window, const QDir &out, const QString &name)
 {
     const QString path = out.filePath(name + QStringLiteral(".png"));
@@ -100,7 +108,9 @@ void picture(QWidget *window, const QDir &out, const QString &name)
         settle(onScreen ? 200 : 20);
         last = pixmap.toImage();
         pixmap = take(window);
-    } while (pixmap.toImage() != last && clock.elapsed() < 5000);
+    } while ((busy() || pixmap.toImage() != last) && clock.elapsed() < 5000);
+    if (busy() || pixmap.toImage() != last)
+        std::fprintf(stderr, "%s did not settle within 5 s\n", qPrintable(name));
     if (!pixmap.save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else
