@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Runs a command on a desktop of its own, as a user has one: a virtual X
 # server with a real window manager (openbox), the Qt programs on it.
-#   scripts/window-manager-session.sh COMMAND [ARGUMENTS...]
+#   scripts/window-manager-session.sh [--screen WIDTHxHEIGHT] COMMAND [ARGUMENTS...]
+# The screen is 1366x768, the commonest office laptop's, unless given.
 # Ends with the command's status, or with 77 (skipped) and the reason on
 # stderr when the desktop cannot be set up here.
 set -uo pipefail
 skip() { echo "SKIP: $*" >&2; exit 77; }
-[ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARGUMENTS...]" >&2; exit 2; }
+screen=1366x768
+if [ "${1:-}" = --screen ]; then
+  screen=${2:?--screen needs WIDTHxHEIGHT}
+  shift 2
+fi
+[ $# -gt 0 ] || { echo "usage: $0 [--screen WIDTHxHEIGHT] COMMAND [ARGUMENTS...]" >&2; exit 2; }
 for tool in Xvfb openbox xprop; do
   command -v "$tool" >/dev/null || skip "$tool is missing: run scripts/setup.sh"
 done
@@ -22,7 +28,7 @@ trap cleanup EXIT
 
 # Xvfb takes a free display number and writes it on the pipe.
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 read -r -t 30 number <"$work/display" || skip "Xvfb did not start: $(tail -3 "$work/xvfb.log")"
 export DISPLAY=":$number"
