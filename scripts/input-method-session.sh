@@ -7,44 +7,25 @@
 # stderr when the desktop cannot be set up here.
 set -uo pipefail
 skip() { echo "SKIP: $*" >&2; exit 77; }
-for tool in Xvfb openbox xprop dbus-run-session ibus-daemon ibus xdotool; do
+for tool in dbus-run-session ibus-daemon ibus xdotool; do
   command -v "$tool" >/dev/null || skip "$tool is missing: run scripts/setup.sh"
 done
 [ -x /usr/libexec/ibus-engine-anthy ] || skip "ibus-anthy is missing: run scripts/setup.sh"
 [ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARGUMENTS...]" >&2; exit 2; }
 
 work=$(mktemp -d)
-xvfb=; wm=
-cleanup() {
-  [ -z "$wm" ] || kill "$wm" 2>/dev/null
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-read -r -t 30 number <"$work/display" || skip "Xvfb did not start: $(tail -3 "$work/xvfb.log")"
-export DISPLAY=":$number"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || skip "openbox did not start"
+trap 'rm -rf "$work"' EXIT
 
 # ibus keeps its address and settings under these folders; the anthy engine
 # is a Python program that needs Debian's own python3 with its modules.
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" GSETTINGS_BACKEND=keyfile
 mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
 printf '[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n' >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
-export PATH="/usr/bin:$PATH" QT_IM_MODULE=ibus XMODIFIERS=@im=ibus QT_QPA_PLATFORM=xcb
+export PATH="/usr/bin:$PATH" QT_IM_MODULE=ibus XMODIFIERS=@im=ibus
 export IBUS_SESSION_LOG="$work/ibus.log"
 exec 4>&1
 status=0
-dbus-run-session -- bash -c '
+bash "$(dirname "$0")/window-manager-session.sh" dbus-run-session -- bash -c '
   ibus-daemon --panel=disable --emoji-extension=disable >"$IBUS_SESSION_LOG" 2>&1 &
   daemon=$!
   trap "kill $daemon 2>/dev/null" EXIT

@@ -2,8 +2,9 @@
 # Makes the guide's pictures, docs/images/*.png, again: builds torvel-render,
 # makes the demo database "TorvelDemo" as scripts/run-demo.sh does, draws every
 # window under a virtual display and makes the files small (pngquant, optipng).
-# As root the windows are drawn over a private, empty /tmp, so that the
-# condition file window's folder tree shows nothing of this machine's /tmp.
+# As root the windows are drawn over a private, empty /tmp and /home, so that
+# the condition file window's folder tree shows nothing of this machine, and
+# the demo folder appears where a user's checkout would have it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,18 +20,24 @@ rm -rf "$drawn"
 mkdir -p "$drawn"
 export ODBCSYSINI="$demo" ODBCINI="$demo/odbc.ini" LC_ALL=C.UTF-8
 
+# The windows show the demo folder where a user who cloned the project into
+# ~/torvel has it after scripts/run-demo.sh, not this checkout's path.
+shown=/home/user/torvel/build/demo
+
 # Every window on a large screen; then the designer as it fits a 1366×768
 # laptop screen, and a 2560×1440 screen at 200 % (QT_SCALE_FACTOR=2).
 draw() { # SCREEN SCALE OUTDIR
   local render=(env QT_SCALE_FACTOR="$2" xvfb-run -a -s "-screen 0 $1" "$root/build/src/torvel-render" "$3"
-                "DSN=TorvelDemo;" "$demo")
+                "DSN=TorvelDemo;")
   if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
     # The virtual display's socket goes into the private /tmp as well.
     unshare --mount bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 700 /tmp/runtime &&
-                             XDG_RUNTIME_DIR=/tmp/runtime exec "$@"' render "${render[@]}"
+                             mount -t tmpfs tmpfs /home && mkdir -p "$1" && mount --bind "$2" "$1" &&
+                             shown=$1 && shift 2 && XDG_RUNTIME_DIR=/tmp/runtime exec "$@" "$shown"' \
+      render "$shown" "$demo" "${render[@]}"
   else
-    echo "note: not root (or no mount namespace): the folder tree in frmRead.png shows this machine's /tmp" >&2
-    "${render[@]}"
+    echo "note: not root (or no mount namespace): the pictures show $demo and this machine's /tmp" >&2
+    "${render[@]}" "$demo"
   fi
 }
 draw 1280x1024x24 1 "$drawn"

@@ -26,6 +26,10 @@
 #include "ui/frm_ver.h"
 #include "ui/window_helpers.h"
 #include "core/session_connect.h"
+#include "db/dbms_traits.h"
+#include "db/identifiers.h"
+#include "designer/run_design.h"
+#include "sql/statement_builder.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -33,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -82,8 +87,16 @@ QPixmap take(QWidget *window)
     return window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
 }
 
-// The window as it looks once it has settled (two looks a moment apart
-// agree, or a few seconds have passed): with its frame when on screen.
+// Work in progress shows the hourglass.
+bool busy()
+{
+    const QCursor *cursor = QApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+// The window as it looks once it has settled (no work in progress, and two
+// looks a moment apart agree), or after a few seconds with a note: with its
+// frame when on screen.
 void picture(QWidget *window, const QDir &out, const QString &name)
 {
     const QString path = out.filePath(name + QStringLiteral(".png"));
@@ -95,7 +108,9 @@ void picture(QWidget *window, const QDir &out, const QString &name)
         settle(onScreen ? 200 : 20);
         last = pixmap.toImage();
         pixmap = take(window);
-    } while (pixmap.toImage() != last && clock.elapsed() < 5000);
+    } while ((busy() || pixmap.toImage() != last) && clock.elapsed() < 5000);
+    if (busy() || pixmap.toImage() != last)
+        std::fprintf(stderr, "%s did not settle within 5 s\n", qPrintable(name));
     if (!pixmap.save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else
@@ -256,8 +271,12 @@ int main(int argc, char **argv)
         focusPictures(designer, out);
 
     Ptn_Save(d);
-    app.statementText = QStringLiteral("SELECT 伝票番号,日付,商品名  FROM 売上 WHERE 日付 BETWEEN '2025/12/12' AND '2026/12/12' ORDER BY 日付 ASC");
+    // The statement of the sample design, as a run would show it.
+    app.statementText = buildStatement(statementDesignOf(d), IdentifierRules::of(app.odbc), QDate::currentDate(),
+                                       keepsDatesAsIsoText(app.odbc) ? DateFormat::Iso : DateFormat::Slashes);
     FrmSQLEdit statement(app);
+    if (auto *text = statement.findChild<QLabel *>(QStringLiteral("lblSql")))
+        text->setText(app.statementText);
     save(&statement, out, QStringLiteral("frmSQLEdit"));
     FrmStatus progress(app);
     progress.setCount(12345);
@@ -275,7 +294,15 @@ int main(int argc, char **argv)
         FrmDetail marks(app, notes);
         save(&marks, out, QStringLiteral("frmDetail-marks"));
     }
+    // The aggregate entry picked for an edit, as the guide's steps describe it.
     FrmExtend extend(app, d.lstSel, d.lstSelected);
+    if (auto *output = extend.findChild<QListWidget *>(QStringLiteral("lstSelected"))) {
+        const QList<QListWidgetItem *> sums = output->findItems(QStringLiteral("合計金額:合計<金額>"), Qt::MatchExactly);
+        if (!sums.isEmpty()) {
+            output->setFocus(Qt::OtherFocusReason);
+            output->setCurrentItem(sums.first());
+        }
+    }
     save(&extend, out, QStringLiteral("frmExtend"));
 
     app.conditionFileMode = 2;
@@ -285,6 +312,13 @@ int main(int argc, char **argv)
     save(&folder, out, QStringLiteral("frmDir"));
     FrmVer about(app, &designer);
     save(&about, out, QStringLiteral("frmVer"));
+    // The workbook of the guide's example: sheet 売上 from B3, at most 5000 rows.
+    app.settings.excelFileName = demo.absoluteFilePath(QStringLiteral("売上集計.xlsx"));
+    app.settings.sheet = QStringLiteral("売上");
+    app.settings.columnPosition = 2;
+    app.settings.rowPosition = 3;
+    app.settings.maxRecords = 5000;
+    app.settings.clearToMax = 1;
     FrmProp convert(app, app.settings.csvFileName);
     save(&convert, out, QStringLiteral("frmProp"));
     // A failure whose text needs more than the status line's one line.

@@ -66,6 +66,19 @@ void showText(QLineEdit *edit, const QString &text, bool enabled = true)
     edit->setEnabled(enabled);
 }
 
+// A value box after the user's edit: the value takes the edit, and a pasted
+// line break shows as a mark like the others.
+void editValue(QLineEdit *box, QString &value, const QString &shown)
+{
+    value = ui::valueAfterEdit(value, shown);
+    const QString marked = ui::lineBreaksMarked(value);
+    if (box->text() != marked) {
+        const int cursor = box->cursorPosition();
+        box->setText(marked);
+        box->setCursorPosition(cursor);
+    }
+}
+
 } // namespace
 
 FrmExcel::FrmExcel(AppState &app, const SettingsFile &settingsFile, RunSeams &seams, DesignerWindows windows, QWidget *parent)
@@ -157,8 +170,8 @@ void FrmExcel::render()
         showCombo(row.cmbSitem, s.cmbSitem);
         showCombo(row.cmbPtn, s.cmbPtn);
         row.lblType->setText(s.lblType);
-        showText(row.txtKey1, s.txtKey1, s.txtKey1Enabled);
-        showText(row.txtKey2, s.txtKey2, s.txtKey2Enabled);
+        showText(row.txtKey1, ui::lineBreaksMarked(s.txtKey1), s.txtKey1Enabled);
+        showText(row.txtKey2, ui::lineBreaksMarked(s.txtKey2), s.txtKey2Enabled);
         row.cmdDetail1->setEnabled(s.detail1Enabled);
         row.cmdDetail2->setEnabled(s.detail2Enabled);
         if (row.frame) {
@@ -239,8 +252,9 @@ void FrmExcel::connectEvents()
         ConditionRow &row = m_conditions[i];
         connect(row.cmbSitem, QOverload<int>::of(&QComboBox::activated), this, actIndex([this, i](int index) { m_model.selectConditionColumn(i, index); }));
         connect(row.cmbPtn, QOverload<int>::of(&QComboBox::activated), this, actIndex([this, i](int index) { m_model.selectOperator(i, index); }));
-        connect(row.txtKey1, &QLineEdit::textEdited, this, [this, i](const QString &t) { m_model.conditions[i].txtKey1 = t; });
-        connect(row.txtKey2, &QLineEdit::textEdited, this, [this, i](const QString &t) { m_model.conditions[i].txtKey2 = t; });
+        // The boxes show line breaks as marks; the values keep them.
+        connect(row.txtKey1, &QLineEdit::textEdited, this, [this, i](const QString &t) { editValue(m_conditions[i].txtKey1, m_model.conditions[i].txtKey1, t); });
+        connect(row.txtKey2, &QLineEdit::textEdited, this, [this, i](const QString &t) { editValue(m_conditions[i].txtKey2, m_model.conditions[i].txtKey2, t); });
         connect(row.cmdDetail1, &QPushButton::clicked, this, act([this, i] { if (m_windows.detail) m_windows.detail(2 * i); }));
         connect(row.cmdDetail2, &QPushButton::clicked, this, act([this, i] { if (m_windows.detail) m_windows.detail(2 * i + 1); }));
         if (row.optAnd) {

@@ -153,7 +153,7 @@ void FrmExtend::buildControls()
     layout->addLayout(closing);
     layout->addWidget(m_lblMsg);
 
-    for (QWidget *input : std::initializer_list<QWidget *>{m_lstSel, m_lstSelected, m_txtBetu})
+    for (QWidget *input : std::initializer_list<QWidget *>{m_lstSel, m_lstSelected, m_cmbExtend, m_txtBetu})
         ui::useFocusHighlight(input);
     for (QWidget *input : std::initializer_list<QWidget *>{m_lstSel, m_lstSelected, m_cmbExtend, m_txtBetu})
         ui::onEnterKey(input, {});

@@ -402,6 +402,31 @@ void acceptDigitsOnly(QLineEdit *box, int length)
     box->installEventFilter(new DigitFilter(box, length));
 }
 
+QString lineBreaksMarked(const QString &value)
+{
+    QString shown = value;
+    for (QChar &c : shown) {
+        if (c == u'\r' || c == u'\n')
+            c = QChar(0x21B5);
+    }
+    return shown;
+}
+
+QString valueAfterEdit(const QString &before, const QString &after)
+{
+    // The shown text has the value's length, character for character: the
+    // part the edit changed lies between the longest common head and tail.
+    const QString shown = lineBreaksMarked(before);
+    const qsizetype shorter = std::min(shown.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && shown.at(head) == after.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && shown.at(shown.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    return before.left(head) + after.mid(head, after.size() - head - tail) + before.right(tail);
+}
+
 void setBackground(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();

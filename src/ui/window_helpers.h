@@ -59,6 +59,16 @@ void onKey(QWidget *control, int key, std::function<void()> action);
 // is not all digits, or does not fit, is refused whole with a beep.
 void acceptDigitsOnly(QLineEdit *box, int length);
 
+// A value as its one-line box shows it: a line box draws a line break as a
+// blank, so each carriage return and each line feed shows as the mark "↵"
+// instead, one character for one, and the cursor keeps its place.
+QString lineBreaksMarked(const QString &value);
+
+// The value after the user edited its shown text, lineBreaksMarked(before),
+// into `after`: what the edit left alone keeps the value's own characters,
+// line breaks included; what the user typed or pasted is taken as it is.
+QString valueAfterEdit(const QString &before, const QString &after);
+
 // For as long as it lives, the user's mouse, keyboard and wheel input to the
 // window (and everything in it) is dropped; other windows, such as the
 // progress window with its cancel button, are not touched.

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -236,6 +237,82 @@ private Q_SLOTS:
         QCOMPARE(name->palette().color(QPalette::Base), QColor(Qt::yellow));
         s.child<QComboBox>("cmbTable")->setFocus();
         QCOMPARE(name->palette().color(QPalette::Base), QColor(Qt::white));
+    }
+
+    // A value with a line break (picked from a column, or loaded from a
+    // condition file) shows each carriage return and line feed as "↵" in its
+    // box; the value keeps them, also through the user's edits around them.
+    void lineBreakInAValueShows_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("cursor");   // where the user edits
+        QTest::addColumn<QString>("typed"); // committed text; "\b" is Backspace
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("line feed") << QStringLiteral("'一行目\n二行目'") << -1 << QString()
+                                   << QStringLiteral("'一行目↵二行目'") << QStringLiteral("'一行目\n二行目'");
+        QTest::newRow("carriage return and line feed")
+            << QStringLiteral("'一行目\r\n二行目'") << -1 << QString() << QStringLiteral("'一行目↵↵二行目'")
+            << QStringLiteral("'一行目\r\n二行目'");
+        QTest::newRow("typed before the break") << QStringLiteral("'a\nb'") << 1 << QStringLiteral("x")
+                                                << QStringLiteral("'xa↵b'") << QStringLiteral("'xa\nb'");
+        QTest::newRow("typed after the break") << QStringLiteral("'a\r\nb'") << 4 << QStringLiteral("y")
+                                               << QStringLiteral("'a↵↵yb'") << QStringLiteral("'a\r\nyb'");
+        QTest::newRow("break deleted") << QStringLiteral("'a\nb'") << 3 << QStringLiteral("\b")
+                                       << QStringLiteral("'ab'") << QStringLiteral("'ab'");
+        QTest::newRow("a typed mark is a mark") << QStringLiteral("'a\nb'") << 1 << QStringLiteral("↵")
+                                                << QStringLiteral("'↵a↵b'") << QStringLiteral("'↵a\nb'");
+        QTest::newRow("no break") << QStringLiteral("'abc'") << 4 << QStringLiteral("\b")
+                                  << QStringLiteral("'ab'") << QStringLiteral("'ab'");
+    }
+    void lineBreakInAValueShows()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, after);
+        REQUIRE_BACKEND("sqlite");
+        Shown s(*backend);
+        s.pick("cmbTable", QStringLiteral("売上"));
+        s.pick("cmbSitem1", QStringLiteral("備考"));
+        // As the value detail dialog and a loaded design set it.
+        s.window.model().conditions[1].txtKey1 = value;
+        s.window.render();
+        auto *box = s.child<QLineEdit>("txtKey11");
+        if (cursor >= 0) {
+            box->setFocus();
+            QTRY_VERIFY(box->hasSelectedText()); // the focus selects the whole text first
+            box->setCursorPosition(cursor);
+            if (typed == QStringLiteral("\b")) {
+                QTest::keyClick(box, Qt::Key_Backspace);
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(typed);
+                QApplication::sendEvent(box, &commit);
+            }
+        }
+        QCOMPARE(box->text(), shown);
+        QCOMPARE(s.window.model().conditions[1].txtKey1, after);
+        s.window.render();
+        QCOMPARE(box->text(), shown);
+    }
+
+    // A pasted text with a line break: the value takes it as it is, and the
+    // box shows it as a mark like the others.
+    void pastedLineBreakShows()
+    {
+        REQUIRE_BACKEND("sqlite");
+        Shown s(*backend);
+        s.pick("cmbTable", QStringLiteral("売上"));
+        s.pick("cmbSitem0", QStringLiteral("備考"));
+        auto *box = s.child<QLineEdit>("txtKey10");
+        QTest::keyClicks(box, QStringLiteral("'a"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("b\r\nc"));
+        QTest::keySequence(box, QKeySequence::Paste);
+        QTest::keyClicks(box, QStringLiteral("d'"));
+        QCOMPARE(s.window.model().conditions[0].txtKey1, QStringLiteral("'ab\r\ncd'"));
+        QCOMPARE(box->text(), QStringLiteral("'ab↵↵cd'"));
     }
 
     // The status line tells what the run did: the rows and where the file

@@ -74,6 +74,21 @@ void chooseAggregate(QComboBox *combo, int index)
         QTest::keyClick(combo, Qt::Key_Up);
 }
 
+// The share of the control's drawn pixels in the focus yellow (the style may
+// shade it a little).
+double yellowShare(QWidget *control)
+{
+    const QImage image = control->grab().toImage();
+    qsizetype yellow = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            yellow += c.red() > 200 && c.green() > 200 && c.blue() < 100;
+        }
+    }
+    return image.isNull() ? 0 : double(yellow) / (double(image.width()) * image.height());
+}
+
 } // namespace
 
 class TestFrmExtend : public QObject {
@@ -249,6 +264,8 @@ private Q_SLOTS:
         QCOMPARE(described(output), QStringList({"B/12", "Q/4", "C/9", "A/4"}));
     }
 
+    // Each input control, the aggregate list 拡張選択 among them, shows the
+    // focus as the user sees it: yellow while it has the focus, white after.
     void focusHighlight()
     {
         ScriptedPrompts prompts;
@@ -256,14 +273,17 @@ private Q_SLOTS:
         FrmExtend dialog(app, entries({"A/4"}), entries({"B/4"}));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        for (const char *name : {"lstSel", "lstSelected", "txtBetu"}) {
+        const char *const names[] = {"lstSel", "lstSelected", "cmbExtend", "txtBetu"};
+        for (const char *name : names) {
             auto *control = child<QWidget>(&dialog, name);
-            control->setFocus();
+            control->setFocus(Qt::TabFocusReason);
             QTRY_VERIFY(control->hasFocus());
-            QCOMPARE(control->palette().color(QPalette::Base), ui::kFocusYellow);
+            QVERIFY2(yellowShare(control) > 0.5, name);
+            for (const char *other : names) {
+                if (qstrcmp(other, name) != 0)
+                    QVERIFY2(yellowShare(child<QWidget>(&dialog, other)) < 0.05, other);
+            }
         }
-        QCOMPARE(child<QWidget>(&dialog, "lstSel")->palette().color(QPalette::Base), QColor(Qt::white));
-        QCOMPARE(child<QWidget>(&dialog, "lstSelected")->palette().color(QPalette::Base), QColor(Qt::white));
     }
 };
 

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 // Presses a button of the modal window with that object name once it is up.
@@ -115,6 +117,76 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(edited));
         QCOMPARE(converted, edited);
         QCOMPARE(program.app().settings.csvFileName, csv);
+    }
+
+    // However the converter window closes, the designer's focus is back on
+    // "作成", never on "閉じる", where Enter would ask to quit.
+    void focusAfterTheConverter_data()
+    {
+        QTest::addColumn<QString>("closedBy");
+        QTest::newRow("its close button") << QStringLiteral("button");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("the close box") << QStringLiteral("close box");
+    }
+    void focusAfterTheConverter()
+    {
+        QFETCH(QString, closedBy);
+        REQUIRE_BACKEND("sqlite");
+        QTemporaryDir folder;
+        const QString csv = folder.filePath(QStringLiteral("out.csv"));
+        // A converter is configured (the window closes before it would run).
+        const QString converter = folder.filePath(QStringLiteral("sheetconv"));
+        writeIni(converter, QStringLiteral("#!/bin/sh\n"));
+        writeIni(folder.filePath(QStringLiteral("torvelo.ini")),
+                 QStringLiteral("[環境設定]\r\nデータソース名=%1\r\nＯＤＢＣ文字列=%2\r\nＣＳＶファイル=%3\r\nＳＱＬ表示=OFF\r\n"
+                                "[外部連携]\r\nＥｘｃｅｌ連携=%4\r\n")
+                     .arg(backend->dsn, backend->connectionString, csv, converter));
+        ScriptedPrompts prompts;
+        Program program(prompts, folder.path());
+        pressWhenShown(QStringLiteral("frmDBsel"), QStringLiteral("cmdGo"));
+        QVERIFY(program.start());
+        program.showDesigner();
+        FrmExcel *designer = program.designer();
+        designer->firstActivation();
+        QApplication::setActiveWindow(designer);
+        auto *table = designer->findChild<QComboBox *>(QStringLiteral("cmbTable"));
+        table->setCurrentIndex(table->findText(QStringLiteral("売上")));
+        Q_EMIT table->activated(table->currentIndex());
+        QTest::mouseClick(designer->findChild<QPushButton *>(QStringLiteral("cmdSelAll")), Qt::LeftButton);
+        prompts.answers.enqueue(Answer::No); // the double quote in a value: kept
+        auto *convert = designer->findChild<QPushButton *>(QStringLiteral("cmdCnv"));
+        QVERIFY(convert->isVisible());
+
+        bool converterShown = false;
+        std::function<void()> closeConverter = [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QStringLiteral("frmProp")) {
+                QTimer::singleShot(20, closeConverter);
+                return;
+            }
+            converterShown = true;
+            QApplication::setActiveWindow(modal);
+            if (closedBy == QStringLiteral("button"))
+                QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("cmdCan")), Qt::LeftButton);
+            else if (closedBy == QStringLiteral("escape"))
+                QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Escape);
+            else
+                modal->close();
+            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible()) {
+                dialog->done(QDialog::Rejected);
+                QTest::qFail("the converter window stayed open", __FILE__, __LINE__);
+            }
+        };
+        QTimer::singleShot(20, closeConverter);
+        convert->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(convert, Qt::Key_Return);
+        QVERIFY(converterShown);
+        QVERIFY(QFile::exists(csv));
+        auto *create = designer->findChild<QPushButton *>(QStringLiteral("cmdSql"));
+        QCOMPARE(designer->focusWidget(), create);
+        // The window manager gives the designer back the keyboard.
+        QApplication::setActiveWindow(designer);
+        QCOMPARE(QApplication::focusWidget(), create);
     }
 
     void closingTheDialogAtStartUpEnds()
