@@ -190,10 +190,16 @@ int main(int argc, char **argv)
         const qint64 untilReady = cancelled.isValid() ? cancelled.elapsed() : -1;
         std::printf("%s %lld %lld %lld\n", name, static_cast<long long>(gaps.longest), static_cast<long long>(untilClosed),
                     static_cast<long long>(untilReady));
+        std::fflush(stdout);
         if (!cancelled.isValid())
             status = 1;
     }
-    exec(probe, QStringLiteral("DROP VIEW ") + sleeping);
-    exec(probe, QStringLiteral("DROP VIEW ") + trickling);
+    // A connection the run left to the driver still reads its view, in a
+    // transaction that never ends: the view can go only once its backend has.
+    for (const QString &view : {sleeping, trickling}) {
+        exec(probe, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_locks WHERE relation = '%1'::regclass "
+                                   "AND pid <> pg_backend_pid()").arg(view));
+        exec(probe, QStringLiteral("DROP VIEW ") + view);
+    }
     return status;
 }

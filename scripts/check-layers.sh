@@ -1,11 +1,12 @@
 #!/bin/bash
 # Fails when a source under src/ includes a header from a folder that comes
-# later in the layer list of docs/architecture.md (its numbered lines, bottom
-# layer first; folders on one line are one layer).
+# later in the layer list of docs/architecture.md (its numbered lines before
+# the first heading, bottom layer first; folders on one line are one layer).
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 declare -A rank
 while IFS= read -r line; do
+    [[ $line == '## '* ]] && break # the targets and data flows below number other things
     [[ $line =~ ^([0-9]+)\.\  ]] || continue
     n=${BASH_REMATCH[1]}
     rest=${line%%—*}
@@ -35,6 +36,38 @@ for dir in "$root"/src/*/; do
     done < <(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[a-z_]+/' "$dir" \
              | sed -E 's/#[[:space:]]*include[[:space:]]+"([a-z_]+)\/$/\1/; s/:[[:space:]]*/:/2')
 done
+# The build holds the same order: the library of each layer up to designer/
+# links the library of the layer below it and no other of the program's, and
+# the workbook converter links the common layer alone.
+declare -A folder_at
+for f in "${!rank[@]}"; do folder_at[${rank[$f]}]+="$f "; done
+below=
+for ((n = 1; n <= ${#folder_at[@]}; n++)); do
+    read -ra layer <<<"${folder_at[$n]:-}"
+    # The windows (torvelui) and the programs are built otherwise.
+    if (( ${#layer[@]} != 1 )) || [[ ${layer[0]} == ui ]]; then
+        break
+    fi
+    set -- "${layer[0]}"
+    links=$(sed -nE "s/^target_link_libraries\(torvel_$1 (.*)\)$/\1/p" "$root/src/CMakeLists.txt")
+    if [[ -z $links ]]; then
+        echo "check-layers: src/CMakeLists.txt has no library torvel_$1 for $1/" >&2
+        status=1
+    else
+        theirs=$(grep -oE 'torvel_[a-z_]+' <<<"$links" | sort -u | xargs || true)
+        if [[ $theirs != "${below:+torvel_$below}" ]]; then
+            echo "check-layers: torvel_$1 links [${theirs}] of the layer libraries; it must link [${below:+torvel_$below}]" >&2
+            status=1
+        fi
+    fi
+    below=$1
+done
+theirs=$(sed -nE 's/^target_link_libraries\((.*)\)$/\1/p' "$root/tools/sheetconv/CMakeLists.txt" | grep -oE 'torvel[a-z_]*' | sort -u | xargs || true)
+if [[ $theirs != torvel_common ]]; then
+    echo "check-layers: tools/sheetconv links [${theirs}] of the program; it must link torvel_common alone" >&2
+    status=1
+fi
+
 # The database layer reports through results: it neither asks nor tells the
 # user anything, nor ends the program.
 while IFS= read -r hit; do

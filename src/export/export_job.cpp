@@ -56,12 +56,14 @@ public:
     void setCount(qint32 rows) override
     {
         m_rows.store(rows, std::memory_order_relaxed);
-        // The window shows a count every few milliseconds at most: waking its
-        // thread more often only takes a core from the export.
+        // The window shows a new count ten times a second at most, as fast as
+        // the eye reads a changing number: each count wakes the window's
+        // thread, which on a busy machine takes a core from the export and
+        // from the server.
         const auto now = std::chrono::steady_clock::now();
         if (now < m_nextPost || m_countPosted.exchange(true, std::memory_order_acq_rel))
             return;
-        m_nextPost = now + std::chrono::milliseconds(10);
+        m_nextPost = now + std::chrono::milliseconds(100);
         QMetaObject::invokeMethod(&m_context, [this] {
             m_countPosted.store(false, std::memory_order_release);
             m_windows.progress.setCount(m_rows.load(std::memory_order_relaxed));

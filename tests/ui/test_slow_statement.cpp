@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -63,6 +64,7 @@ struct SlowDesigner {
     RunSeams seams{progress, events, screenSaver, statementView, &control};
     SettingsFile settingsFile{dir.filePath(u"torvelo.ini"_s)};
     std::unique_ptr<FrmExcel> designer;
+    QStringList views{view};
 
     SlowDesigner(const Backend &backend, const QString &viewBody) : probe(backend), connected(backend)
     {
@@ -85,9 +87,24 @@ struct SlowDesigner {
         designer.reset();
         // A connection the run left to the driver still reads the view, in
         // a transaction that never ends: the test's server ends it.
-        probe.value(u"SELECT count(pg_terminate_backend(pid)) FROM pg_locks WHERE relation = '%1'::regclass "
-                    u"AND pid <> pg_backend_pid()"_s.arg(view));
-        probe.exec(u"DROP VIEW IF EXISTS "_s + view);
+        for (const QString &v : std::as_const(views)) {
+            probe.value(u"SELECT count(pg_terminate_backend(pid)) FROM pg_locks WHERE relation = '%1'::regclass "
+                        u"AND pid <> pg_backend_pid()"_s.arg(v));
+            probe.exec(u"DROP VIEW IF EXISTS "_s + v);
+        }
+    }
+    // Picks another view, made for the test, with its column n selected, to
+    // write into another file.
+    void pick(const QString &name, const QString &viewBody, const QString &fileName)
+    {
+        probe.exec(u"CREATE OR REPLACE VIEW %1 AS %2"_s.arg(name, viewBody));
+        views << name;
+        DesignerModel &d = designer->model();
+        pickTableNamed(d, name);
+        const EntryList &columns = d.conditions[0].cmbSitem.entries;
+        d.lstSelected = {{u"n"_s, columns.value(entryIndex(columns, u"n"_s)).typeCode, false}};
+        d.txtName = dir.filePath(fileName);
+        designer->render();
     }
     void clickCancel() { QTest::mouseClick(progress.findChild<QPushButton *>(u"cmdCancel"_s), Qt::LeftButton); }
     void create() { QTest::mouseClick(designer->findChild<QPushButton *>(u"cmdSql"_s), Qt::LeftButton); }
@@ -275,11 +292,14 @@ private Q_SLOTS:
     // A cancel while psqlODBC fetches a block of a server cursor: the driver
     // does not stop, the run leaves it there with its connection, the file
     // keeps the rows counted as whole lines, and the designer connects again.
+    // When the driver comes back, the run it was left by writes nothing more.
     void cancelWhileTheDriverFetches()
     {
         REQUIRE_BACKEND("postgresql");
         SlowDesigner run(*backend, u"SELECT g AS n, pg_sleep(0.002)::text AS s FROM generate_series(1, 100000) AS g"_s);
         DesignerModel &d = run.designer->model();
+        const QString pidQuery = u"SELECT pg_backend_pid()"_s;
+        const QString leftBackend = run.connected.value(pidQuery);
         auto *counter = run.progress.findChild<QLabel *>(u"lblCount"_s);
         // The data source reads 1000 rows a block: once they are counted, the
         // run waits for the next block.
@@ -308,6 +328,28 @@ private Q_SLOTS:
         QVERIFY(bytes.endsWith("\r\n" + QByteArray::number(rows) + "\r\n"));
         d.Table_Refresh();
         QVERIFY(!d.tables.isEmpty());
+
+        // The designer talks to the server through a new connection; the one
+        // left behind was not closed under the driver, whose fetch goes on
+        // until the block has come.
+        QVERIFY(run.connected.value(pidQuery) != leftBackend);
+        const QString leftState = u"SELECT state || ' ' || state_change FROM pg_stat_activity WHERE pid = %1"_s.arg(leftBackend);
+        QTRY_VERIFY_WITH_TIMEOUT(run.probe.value(leftState).startsWith(u"idle in transaction "_s), 120000);
+        const QString cameBack = run.probe.value(leftState);
+
+        // The left run's driver call has returned. A whole export later the
+        // file is as the cancel left it, nothing else lies beside it, and the
+        // left connection has not asked the server for anything since: the
+        // left run neither fetched, nor wrote, nor renamed a file.
+        run.pick(u"quick_view_%1"_s.arg(QCoreApplication::applicationPid()), u"SELECT 1 AS n"_s, u"after.csv"_s);
+        run.create();
+        QCOMPARE(d.lblMsg, run_texts::kWritten.arg(u"1"_s, run.dir.filePath(u"after.csv"_s)));
+        QFile again(run.dir.filePath(u"out.csv"_s));
+        QVERIFY(again.open(QIODevice::ReadOnly)); // by its name: a rename would put another file there
+        QCOMPARE(again.readAll(), bytes);
+        QCOMPARE(QDir(run.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 QStringList({u"after.csv"_s, u"out.csv"_s}));
+        QCOMPARE(run.probe.value(leftState), cameBack);
     }
 };
 
