@@ -23,10 +23,8 @@ namespace {
 
 const QString kCaptionLoad = QStringLiteral("条件ファイル読み込み");
 const QString kCaptionSave = QStringLiteral("条件ファイル保存");
-const QString kCaptionOther = QStringLiteral("条件ファイル読み込み／保存");
 const QString kGoLoad = QStringLiteral("読み込み");
 const QString kGoSave = QStringLiteral("保 存");
-const QString kGoOther = QStringLiteral("実　行");
 
 const QString kNeedExtension = QStringLiteral("識別子は'.tvd'を指定してください");
 const QString kSelectFile = QStringLiteral("ファイルを選択してください");
@@ -162,8 +160,8 @@ bool sameFile(const QString &a, const QString &b)
 
 } // namespace
 
-ConditionFileWindowModel::ConditionFileWindowModel(AppState &app)
-    : mode(app.conditionFileMode),
+ConditionFileWindowModel::ConditionFileWindowModel(AppState &app, Purpose purpose)
+    : purpose(purpose),
       m_app(app),
       m_openingSettings(app.settings),
       m_openingDesign(app.design),
@@ -171,17 +169,14 @@ ConditionFileWindowModel::ConditionFileWindowModel(AppState &app)
 {
     showFolderOrAncestor(app.settings.workFolder);
     folderChanged();
-    if (mode == 1) {
+    if (purpose == Purpose::Load) {
         caption = kCaptionLoad;
         cmdGoCaption = kGoLoad;
-    } else if (mode == 2) {
+    } else {
         caption = kCaptionSave;
         cmdGoCaption = kGoSave;
         txtFileEnabled = true;
         txtDetailEnabled = true;
-    } else {
-        caption = kCaptionOther;
-        cmdGoCaption = kGoOther;
     }
 }
 
@@ -258,7 +253,7 @@ void ConditionFileWindowModel::txtFile_Enter()
 void ConditionFileWindowModel::cmdGo_Click()
 {
     lblMsg.clear();
-    if (mode == 2) {
+    if (purpose == Purpose::Save) {
         m_app.settings.workFolder = folder();
         lblFile = folder() + txtFile;
         if (lblFile.right(4).toUpper() != QStringLiteral(".TVD")) {
@@ -276,15 +271,15 @@ void ConditionFileWindowModel::cmdGo_Click()
     }
 
     const bool exists = QFileInfo(lblFile).isFile();
-    if (!exists && mode == 1) {
+    if (!exists && purpose == Purpose::Load) {
         lblMsg = kSelectFile;
         return;
     }
-    if (exists && mode == 2
+    if (exists && purpose == Purpose::Save
         && m_app.prompts.askYesNo(kAlreadyExists + u'\r' + kOverwrite) != Answer::Yes)
         return;
 
-    if (mode == 1) {
+    if (purpose == Purpose::Load) {
         // Nothing of the file takes effect before its connection string passed.
         QueryDesign design = m_app.design;
         Settings settings = m_app.settings;
@@ -317,22 +312,24 @@ void ConditionFileWindowModel::cmdGo_Click()
             lblMsg = texts::connectFailed();
             return;
         }
-        m_app.loadedCsvNameRefused = csvNameRefused;
+        m_loaded = LoadedDesign{design, csvNameRefused};
+        m_outcome = Outcome::Loaded;
     }
-    if (mode == 2) {
+    if (purpose == Purpose::Save) {
         m_app.design.comment = txtDetail;
         // Closing as if saved would let the user leave believing the design is kept.
         if (WriteConditionFile(lblFile, m_app.design, m_app.settings) != 0) {
             lblMsg = kSaveFailed;
             return;
         }
+        m_outcome = Outcome::Saved;
     }
     closed = true;
 }
 
 void ConditionFileWindowModel::cmdEnd_Click()
 {
-    m_app.conditionFileMode = 0;
+    m_outcome = Outcome::Closed;
     if (m_connectFailed)
         restoreOpeningState();
     closed = true;

@@ -9,8 +9,17 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 struct AppState;
+
+// What a load hands the opener to apply: the design read from the file, and
+// whether the file's CSV name was refused and left out (the designer then
+// says so). The file's carried settings are already the program's.
+struct LoadedDesign {
+    QueryDesign design;
+    bool csvNameRefused = false;
+};
 
 // The condition file window frmRead without its widgets: the state the
 // controls show, and one method per user action. The window mirrors the
@@ -24,11 +33,17 @@ public:
         QString comment;
     };
 
-    // The window's load: the mode comes from app.conditionFileMode (1 load,
-    // 2 save), the folder from app.settings.workFolder.
-    explicit ConditionFileWindowModel(AppState &app);
+    // What the opener wants of the window. For a save the opener has first
+    // captured the designer into app.design.
+    enum class Purpose { Load, Save };
+    // How the window ended: a load that connected, a save that wrote the
+    // file, or the close button.
+    enum class Outcome { Open, Loaded, Saved, Closed };
 
-    const qint16 mode;
+    // The window's load: the folder comes from app.settings.workFolder.
+    ConditionFileWindowModel(AppState &app, Purpose purpose);
+
+    const Purpose purpose;
     QString caption;
     QString cmdGoCaption;
     QList<ListedFile> listed;  // in list order, parallel to lstDetail
@@ -42,6 +57,10 @@ public:
     QString lblMsg;
     QString focusRequest;      // a control the window should focus; the window clears it
     bool closed = false;       // the window should close now
+
+    Outcome outcome() const { return m_outcome; }
+    // The design a load brought, once the window closed after it.
+    const std::optional<LoadedDesign> &loaded() const { return m_loaded; }
 
     void drvDrive_Change(int index);
     // False when the folder cannot be shown; nothing changes then.
@@ -69,4 +88,6 @@ private:
     const QueryDesign m_openingDesign;
     const bool m_openedConnected;
     bool m_connectFailed = false;
+    Outcome m_outcome = Outcome::Open;
+    std::optional<LoadedDesign> m_loaded;
 };

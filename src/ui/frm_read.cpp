@@ -47,10 +47,10 @@ QPushButton *button(const QString &name, const QString &text, const QColor &colo
 
 } // namespace
 
-FrmRead::FrmRead(AppState &app, QWidget *parent)
+FrmRead::FrmRead(AppState &app, Purpose purpose, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_app(app),
-      m_model(app),
+      m_model(app, purpose),
       m_folders(new ui::FolderListControls(this)),
       m_lblFile(label(QStringLiteral("lblFile"), QString(), this)),
       m_lstDetail(new QListWidget(this)),
@@ -172,9 +172,16 @@ FrmRead::FrmRead(AppState &app, QWidget *parent)
     (m_txtFile->isEnabled() ? static_cast<QWidget *>(m_txtFile) : m_lstDetail)->setFocus();
 }
 
-void FrmRead::run(AppState &app, QWidget *parent)
+std::optional<LoadedDesign> FrmRead::load(AppState &app, QWidget *parent)
 {
-    FrmRead window(app, parent);
+    FrmRead window(app, Purpose::Load, parent);
+    window.exec();
+    return window.loaded();
+}
+
+void FrmRead::save(AppState &app, QWidget *parent)
+{
+    FrmRead window(app, Purpose::Save, parent);
     window.exec();
 }
 

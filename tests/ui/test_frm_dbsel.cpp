@@ -14,6 +14,9 @@
 #include <QTimer>
 
 using Outcome = DataSourceDialogModel::Outcome;
+using Opener = DataSourceDialogModel::Opener;
+Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Opener)
 
 namespace {
 
@@ -50,7 +53,7 @@ private Q_SLOTS:
         s.app.settings.dataSourceName = QStringLiteral("売上データ");
         s.app.settings.connectionString = QStringLiteral("DSN=売上;PWD=secret;");
         s.app.settings.csvFileName = QStringLiteral("/tmp/出力.csv");
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
         showActive(dialog);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("ＯＤＢＣ名指定"));
         QVERIFY(dialog.windowFlags() & Qt::Tool);
@@ -74,7 +77,7 @@ private Q_SLOTS:
     {
         Session s;
         s.app.settings.csvFileName = QStringLiteral("/tmp/old.csv");
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
         showActive(dialog);
         auto *txtCsvname = child<QLineEdit>(&dialog, "txtCsvname");
         txtCsvname->setFocus(Qt::TabFocusReason);
@@ -92,7 +95,7 @@ private Q_SLOTS:
     void goWithEmptyFieldsShowsStatus()
     {
         Session s;
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
         showActive(dialog);
         auto *lblMsg = child<QLabel>(&dialog, "lblMsg");
         auto *txtCsvname = child<QLineEdit>(&dialog, "txtCsvname");
@@ -102,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
 
         s.app.settings.connectionString = QStringLiteral("DSN=x;");
-        FrmDBsel second(s.app, {});
+        FrmDBsel second(s.app, Opener::StartUp, {});
         showActive(second);
         lblMsg = child<QLabel>(&second, "lblMsg");
         txtCsvname = child<QLineEdit>(&second, "txtCsvname");
@@ -122,14 +125,12 @@ private Q_SLOTS:
     void closingFromTheDesigner()
     {
         Session s;
-        s.app.dataSourceDialogMode = 1;
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::Designer, {});
         showActive(dialog);
         QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&dialog, "cmdGo"));
         QTest::mouseClick(child<QPushButton>(&dialog, "cmdEnd"), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.outcome(), Outcome::Closed);
-        QCOMPARE(s.app.dataSourceDialogMode, qint16(9));
     }
 
     // A close box that the window manager shows although the dialog asks for
@@ -137,36 +138,31 @@ private Q_SLOTS:
     // ends the program.
     void closeBoxIsTheCloseButton_data()
     {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("outcome");
-        QTest::addColumn<int>("modeAfter");
-        QTest::newRow("from the designer") << 1 << int(Outcome::Closed) << 9;
-        QTest::newRow("at start-up") << 0 << int(Outcome::EndProgram) << 0;
+        QTest::addColumn<Opener>("opener");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("from the designer") << Opener::Designer << Outcome::Closed;
+        QTest::newRow("at start-up") << Opener::StartUp << Outcome::EndProgram;
     }
     void closeBoxIsTheCloseButton()
     {
-        QFETCH(int, mode);
-        QFETCH(int, outcome);
-        QFETCH(int, modeAfter);
+        QFETCH(Opener, opener);
+        QFETCH(Outcome, outcome);
         Session s;
-        s.app.dataSourceDialogMode = qint16(mode);
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, opener, {});
         bool closed = false;
         const int result = execWith(dialog, [&] { closed = dialog.close(); });
         QVERIFY(closed);
         QCOMPARE(result, int(QDialog::Accepted));
-        QCOMPARE(int(dialog.outcome()), outcome);
-        QCOMPARE(s.app.dataSourceDialogMode, qint16(modeAfter));
+        QCOMPARE(dialog.outcome(), outcome);
     }
 
     void closeAtStartUpEndsProgram()
     {
         Session s;
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
         const int result = execWith(dialog, [&] { QTest::mouseClick(child<QPushButton>(&dialog, "cmdEnd"), Qt::LeftButton); });
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(dialog.outcome(), Outcome::EndProgram);
-        QCOMPARE(s.app.dataSourceDialogMode, qint16(0));
     }
 
     void browseThenConnectCloses()
@@ -177,7 +173,7 @@ private Q_SLOTS:
         const Backend backend = backends.first();
         Session s;
         s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
         s.prompts.dataSources.enqueue(backend.dsn);
         if (!backend.password.isEmpty())
             s.prompts.logins.enqueue(Login{backend.user, backend.password});
@@ -204,18 +200,26 @@ private Q_SLOTS:
     {
         QFETCH(bool, loaded);
         Session s;
-        s.app.dataSourceDialogMode = 1;
-        qint16 modeSeen = -1;
-        FrmDBsel dialog(s.app, [&] {
-            modeSeen = s.app.conditionFileMode;
+        int opened = 0;
+        LoadedDesign design;
+        design.design.tableName = QStringLiteral("売上");
+        design.csvNameRefused = true;
+        FrmDBsel dialog(s.app, Opener::Designer, [&]() -> std::optional<LoadedDesign> {
+            ++opened;
             if (!loaded)
-                s.app.conditionFileMode = 0; // the condition file window's close button
+                return std::nullopt; // the condition file window's close button
+            return design;
         });
         showActive(dialog);
         QTest::mouseClick(child<QPushButton>(&dialog, "cmdRead"), Qt::LeftButton);
-        QCOMPARE(modeSeen, qint16(1));
+        QCOMPARE(opened, 1);
         QCOMPARE(dialog.isVisible(), !loaded);
         QCOMPARE(dialog.outcome(), loaded ? Outcome::Loaded : Outcome::Open);
+        QCOMPARE(bool(dialog.result().loaded), loaded);
+        if (loaded) {
+            QCOMPARE(dialog.result().loaded->design.tableName, QStringLiteral("売上"));
+            QVERIFY(dialog.result().loaded->csvNameRefused);
+        }
     }
 };
 

@@ -95,8 +95,8 @@ private Q_SLOTS:
         app.design.tableName = u"t_types"_s;
         app.settings.csvFileName = u"/data/月次.csv"_s;
 
-        app.conditionFileMode = 2;
-        whenShown<FrmRead>([](FrmRead *window) {
+        FrmRead::Outcome saved = FrmRead::Outcome::Open;
+        whenShown<FrmRead>([&saved](FrmRead *window) {
             QCOMPARE(window->windowTitle(), u"条件ファイル保存"_s);
             QCOMPARE(window->minimumSize(), window->maximumSize());
             QVERIFY(!(window->windowFlags() & Qt::WindowCloseButtonHint));
@@ -113,10 +113,11 @@ private Q_SLOTS:
             QCOMPARE(txtFile->palette().color(QPalette::Base), QColor(Qt::white));
             type(txtDetail, u"毎月 1 日, 全店"_s);
             click(window, "cmdGo");
+            saved = window->outcome();
         });
-        FrmRead::run(app, nullptr);
+        FrmRead::save(app, nullptr);
 
-        QCOMPARE(app.conditionFileMode, qint16(2));
+        QCOMPARE(saved, FrmRead::Outcome::Saved);
         QCOMPARE(QDir(desk.dir.path()).entryList(QDir::Files), QStringList{u"月次売上.tvd"_s});
         QCOMPARE(QDir::currentPath(), app_paths::programFolder());
 
@@ -128,7 +129,6 @@ private Q_SLOTS:
         app.design = QueryDesign();
         app.settings.csvFileName = u"/data/other.csv"_s;
 
-        app.conditionFileMode = 1;
         whenShown<FrmRead>([&desk](FrmRead *window) {
             QCOMPARE(window->windowTitle(), u"条件ファイル読み込み"_s);
             QCOMPARE(child<QPushButton>(window, "cmdGo")->text(), u"読み込み"_s);
@@ -142,10 +142,12 @@ private Q_SLOTS:
             QCOMPARE(child<QLineEdit>(window, "txtDetail")->text(), u"毎月 1 日"_s);
             click(window, "cmdGo");
         });
-        FrmRead::run(app, nullptr);
+        const std::optional<LoadedDesign> loaded = FrmRead::load(app, nullptr);
 
         QVERIFY2(desk.prompts.messages.isEmpty(), qPrintable(desk.prompts.messages.join(u'|')));
-        QCOMPARE(app.conditionFileMode, qint16(1));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->design.tableName, u"t_types"_s);
+        QVERIFY(!loaded->csvNameRefused);
         QCOMPARE(app.design.tableName, u"t_types"_s);
         QCOMPARE(app.design.comment, u"毎月 1 日, 全店"_s);
         QCOMPARE(app.settings.csvFileName, u"/data/月次.csv"_s);
@@ -157,12 +159,12 @@ private Q_SLOTS:
     }
 
     // Enter names the file without saving; a refusal keeps the window open
-    // with the reason and the focus on the name; the close button clears the mode.
+    // with the reason and the focus on the name; the close button ends it unsaved.
     void enterAndRefusalThenClose()
     {
         Desk desk;
-        desk.app.conditionFileMode = 2;
-        whenShown<FrmRead>([&desk](FrmRead *window) {
+        FrmRead::Outcome ended = FrmRead::Outcome::Open;
+        whenShown<FrmRead>([&desk, &ended](FrmRead *window) {
             auto *txtFile = child<QLineEdit>(window, "txtFile");
             type(txtFile, u"  plan.txt "_s);
             QTest::keyClick(txtFile, Qt::Key_Return);
@@ -176,9 +178,10 @@ private Q_SLOTS:
             QCOMPARE(child<QLabel>(window, "lblMsg")->text(), u"識別子は'.tvd'を指定してください"_s);
             QVERIFY(txtFile->hasFocus());
             click(window, "cmdEnd");
+            ended = window->outcome();
         });
-        FrmRead::run(desk.app, nullptr);
-        QCOMPARE(desk.app.conditionFileMode, qint16(0));
+        FrmRead::save(desk.app, nullptr);
+        QCOMPARE(ended, FrmRead::Outcome::Closed);
         QCOMPARE(QDir(desk.dir.path()).entryList(QDir::Files), QStringList());
     }
 
@@ -190,7 +193,6 @@ private Q_SLOTS:
         QueryDesign design;
         design.comment = u"下の階"_s;
         QCOMPARE(WriteConditionFile(desk.path(u"sub/inner.tvd"_s), design, desk.app.settings), qint16(0));
-        desk.app.conditionFileMode = 1;
         whenShown<FrmRead>([&desk](FrmRead *window) {
             auto *list = child<QListWidget>(window, "lstDetail");
             auto *drives = child<QComboBox>(window, "drvDrive");
@@ -206,7 +208,7 @@ private Q_SLOTS:
             QCOMPARE(child<QLabel>(window, "lblMsg")->text(), u"ファイルを選択してください"_s);
             click(window, "cmdEnd");
         });
-        FrmRead::run(desk.app, nullptr);
+        QVERIFY(!FrmRead::load(desk.app, nullptr));
         QCOMPARE(desk.app.settings.workFolder, desk.path(u"sub/"_s));
     }
 
@@ -225,7 +227,6 @@ private Q_SLOTS:
         const QString created = desk.path(name);
         if (message.isEmpty())
             desk.prompts.answers.enqueue(Answer::Yes);
-        desk.app.conditionFileMode = 2;
         whenShown<FrmRead>([&](FrmRead *window) {
             whenShown<FrmDir>([&](FrmDir *dialog) {
                 QCOMPARE(dialog->windowTitle(), u"フォルダ作成"_s);
@@ -251,7 +252,7 @@ private Q_SLOTS:
             QCOMPARE(folderShown(window), message.isEmpty() ? created : desk.dir.path());
             click(window, "cmdEnd");
         });
-        FrmRead::run(desk.app, nullptr);
+        FrmRead::save(desk.app, nullptr);
 
         const QStringList question = message.isEmpty() ? QStringList{created + u"のフォルダを作成しますか"_s} : QStringList();
         QCOMPARE(desk.prompts.messages, question);
