@@ -133,8 +133,8 @@ void FrmExcel::onRead()
 {
     const std::optional<LoadedDesign> loaded =
         m_windows.loadConditionFile ? m_windows.loadConditionFile() : std::nullopt;
-    if (loaded)
-        applyAfterConnect(&*loaded);
+    if (loaded && !applyAfterConnect(&*loaded))
+        return;
     render();
 }
 
@@ -154,7 +154,8 @@ void FrmExcel::onEnv()
         render();
         return;
     }
-    applyAfterConnect(result.loaded ? &*result.loaded : nullptr);
+    if (!applyAfterConnect(result.loaded ? &*result.loaded : nullptr))
+        return;
     render();
 }
 

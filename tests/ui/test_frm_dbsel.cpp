@@ -2,6 +2,7 @@
 #include "core/session_connect.h"
 #include "support/backends.h"
 #include "support/scripted_prompts.h"
+#include "support/silent_listener.h"
 #include "support/widgets.h"
 #include "ui/frm_dbsel.h"
 #include "ui/window_helpers.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using Outcome = DataSourceDialogModel::Outcome;
@@ -20,10 +22,55 @@ Q_DECLARE_METATYPE(Opener)
 
 namespace {
 
+// Scripted prompts that note a question or message asked off the window's
+// thread: each of them opens a window, which only that thread may do.
+class WatchedPrompts : public ScriptedPrompts {
+public:
+    int offThread = 0;
+
+    void showMessage(const QString &text) override
+    {
+        watch();
+        ScriptedPrompts::showMessage(text);
+    }
+    std::optional<QString> chooseDataSource(const QList<DataSourceInfo> &sources) override
+    {
+        watch();
+        return ScriptedPrompts::chooseDataSource(sources);
+    }
+    std::optional<Login> askLogin(const LoginRequest &request) override
+    {
+        watch();
+        return ScriptedPrompts::askLogin(request);
+    }
+
+private:
+    void watch()
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++offThread;
+    }
+};
+
 struct Session {
-    ScriptedPrompts prompts;
+    WatchedPrompts prompts;
     AppState app{prompts};
     Session() { Odbc_Open(app.odbc, app.prompts); }
+};
+
+// Counts the paint events a widget handles.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
 };
 
 // Shown and active, so that focus and keys behave as for the user.
@@ -188,6 +235,95 @@ private Q_SLOTS:
         QCOMPARE(s.app.odbc.connected, qint16(1));
         QCOMPARE(s.app.settings.csvFileName, QStringLiteral("/tmp/a.csv"));
         QVERIFY(s.prompts.messages.isEmpty());
+    }
+
+    // The login the driver asks for is asked on the window's thread, while
+    // the connects around it run off it.
+    void loginIsAskedOnTheWindowsThread()
+    {
+        REQUIRE_BACKEND("postgresql");
+        Session s;
+        s.app.settings.connectionString = QStringLiteral("DSN=%1;").arg(backend->dsn);
+        s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
+        s.prompts.logins.enqueue(Login{backend->user, backend->password});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
+        const int result = execWith(dialog, [&] { QTest::mouseClick(child<QPushButton>(&dialog, "cmdGo"), Qt::LeftButton); });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(dialog.outcome(), Outcome::Connected);
+        QCOMPARE(s.prompts.loginRequests.size(), 1);
+        QCOMPARE(s.prompts.offThread, 0);
+        QVERIFY(s.app.odbc.openCursor().ok());
+    }
+
+    // A server that takes the connection and never answers: while "実行"
+    // waits, the dialog paints, its controls are disabled and the busy
+    // pointer shows; the close box gives the connect up without a message and
+    // counts as "閉じる". The connection it left is discarded, and the next
+    // connect works.
+    void closeBoxGivesUpASilentConnect_data()
+    {
+        QTest::addColumn<Opener>("opener");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("from the designer") << Opener::Designer << Outcome::Closed;
+        QTest::newRow("at start-up") << Opener::StartUp << Outcome::EndProgram;
+    }
+    void closeBoxGivesUpASilentConnect()
+    {
+        QFETCH(Opener, opener);
+        QFETCH(Outcome, outcome);
+        REQUIRE_BACKEND("postgresql");
+        SilentListener silent;
+        Session s;
+        s.app.odbc.loginTimeoutSeconds = 0; // only the close box ends this wait
+        s.app.settings.connectionString =
+            QStringLiteral("DRIVER=TorvelPostgreSQL;Servername=127.0.0.1;Port=%1;Database=torvel;UID=torvel;PWD=x;")
+                .arg(silent.port());
+        s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
+        FrmDBsel dialog(s.app, opener, {});
+        PaintCounter painted(&dialog);
+        auto *cmdGo = child<QPushButton>(&dialog, "cmdGo");
+
+        bool controlsDisabled = false;
+        bool paintedWhileWaiting = false;
+        bool busyPointer = false;
+        int paintsBefore = -1;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, &dialog, [&] {
+            if (cmdGo->isEnabled())
+                return; // the connect has not started
+            if (paintsBefore < 0) {
+                controlsDisabled = !child<QPushButton>(&dialog, "cmdEnd")->isEnabled()
+                                   && !child<QLineEdit>(&dialog, "txtCsvname")->isEnabled();
+                paintsBefore = painted.paints;
+                dialog.update();
+                return;
+            }
+            paintedWhileWaiting = paintedWhileWaiting || painted.paints > paintsBefore;
+            const QCursor *cursor = QApplication::overrideCursor();
+            busyPointer = cursor && cursor->shape() == Qt::WaitCursor;
+            if (!paintedWhileWaiting || !busyPointer)
+                return;
+            look.stop();
+            dialog.close();
+        });
+        const int result = execWith(dialog, [&] {
+            look.start();
+            QTest::mouseClick(cmdGo, Qt::LeftButton);
+        });
+
+        QVERIFY(controlsDisabled);
+        QVERIFY(paintedWhileWaiting);
+        QVERIFY(busyPointer);
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(dialog.outcome(), outcome);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY2(s.prompts.messages.isEmpty(), qPrintable(s.prompts.messages.join(u'|')));
+        QCOMPARE(s.app.odbc.connected, qint16(0));
+
+        QString connection = backend->connectionString;
+        QCOMPARE(Odbc_Connect(s.app.odbc, s.app.prompts, connection), qint16(0));
+        QVERIFY(s.app.odbc.openCursor().ok());
     }
 
     void readButtonRunsConditionFileWindow_data()
