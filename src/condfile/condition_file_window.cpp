@@ -160,9 +160,10 @@ bool sameFile(const QString &a, const QString &b)
 
 } // namespace
 
-ConditionFileWindowModel::ConditionFileWindowModel(AppState &app, Purpose purpose)
+ConditionFileWindowModel::ConditionFileWindowModel(AppState &app, Purpose purpose, ServerWait wait)
     : purpose(purpose),
       m_app(app),
+      m_wait(std::move(wait)),
       m_openingSettings(app.settings),
       m_openingDesign(app.design),
       m_openedConnected(app.odbc.connected == 1)
@@ -307,8 +308,18 @@ void ConditionFileWindowModel::cmdGo_Click()
         m_app.settings = settings;
         if (m_app.odbc.connected == 1)
             m_app.odbc.Odbc_Disconnect();
-        if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString) == -1) {
+        bool givenUp = false;
+        const ServerWait watched = m_wait ? ServerWait([this, &givenUp](const std::function<void()> &call) {
+            givenUp = !m_wait(call);
+            return !givenUp;
+        })
+                                          : ServerWait();
+        if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString, watched) == -1) {
             m_connectFailed = true;
+            if (givenUp) {
+                cmdEnd_Click();
+                return;
+            }
             lblMsg = texts::connectFailed();
             return;
         }

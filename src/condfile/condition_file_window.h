@@ -2,6 +2,7 @@
 
 #include "condfile/folder_dialog.h"
 #include "core/query_design.h"
+#include "core/session_connect.h"
 #include "core/settings.h"
 
 #include <QList>
@@ -40,8 +41,10 @@ public:
     // file, or the close button.
     enum class Outcome { Open, Loaded, Saved, Closed };
 
-    // The window's load: the folder comes from app.settings.workFolder.
-    ConditionFileWindowModel(AppState &app, Purpose purpose);
+    // The window's load: the folder comes from app.settings.workFolder. The
+    // connect of a load waits on the server through `wait` (ServerWait); a
+    // wait the user gave up (the close box) counts as the close button.
+    ConditionFileWindowModel(AppState &app, Purpose purpose, ServerWait wait = {});
 
     const Purpose purpose;
     QString caption;
@@ -82,6 +85,7 @@ private:
     void restoreOpeningState();
 
     AppState &m_app;
+    ServerWait m_wait;
     // A load that failed at the connect leaves the file's settings and no
     // connection; closing then brings back what the window was opened with.
     const Settings m_openingSettings;

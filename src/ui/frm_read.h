@@ -1,6 +1,7 @@
 #pragma once
 
 #include "condfile/condition_file_window.h"
+#include "export/background_work.h"
 
 #include <QDialog>
 
@@ -41,13 +42,21 @@ public:
     void reject() override;
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Runs a call that waits on the server (a load's connect) off the
+    // window's thread, with the controls disabled.
+    bool waitForServer(const std::function<void()> &call);
+
     void takeTypedText();
     void mirror();
     void mirrorList();
     void cmdDirMake_Click();
 
     AppState &m_app;
+    RunControl m_control; // the connect in progress, which the close box gives up
     ConditionFileWindowModel m_model;
     ui::FolderListControls *m_folders;
     QLabel *m_lblFile;

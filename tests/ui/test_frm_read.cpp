@@ -7,6 +7,7 @@
 #include "support/backends.h"
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
+#include "support/silent_listener.h"
 #include "support/widgets.h"
 #include "ui/frm_dir.h"
 #include "ui/frm_read.h"
@@ -156,6 +157,82 @@ private Q_SLOTS:
         QVERIFY(tableReachable(app, u"t_types"_s));
         QCOMPARE(app.settings.workFolder, desk.dir.path() + u'/');
         QCOMPARE(QDir::currentPath(), app_paths::programFolder());
+    }
+
+    // A file whose server takes the connection and never answers: while the
+    // load waits, the window paints with its controls disabled; its close box
+    // gives the connect up without a message, and the window closes as its
+    // close button does, back on the connection and design it was opened with.
+    void closeBoxGivesUpASilentLoad()
+    {
+        REQUIRE_BACKEND("postgresql");
+        const QString sqlite = qEnvironmentVariable("TORVEL_TEST_SQLITE_CONN");
+        if (sqlite.isEmpty())
+            QSKIP(qPrintable(missingBackendMessage(u"sqlite"_s)));
+        SilentListener silent;
+        Desk desk;
+        AppState &app = desk.app;
+        Odbc_Open(app.odbc, app.prompts);
+        app.settings.connectionString = sqlite;
+        QCOMPARE(Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString), qint16(0));
+        const QString opened = app.settings.connectionString;
+        app.design.tableName = u"t_types"_s;
+        app.odbc.loginTimeoutSeconds = 0; // only the close box ends this wait
+        QueryDesign design;
+        design.tableName = u"elsewhere"_s;
+        Settings carried;
+        carried.connectionString =
+            u"DRIVER=TorvelPostgreSQL;Servername=127.0.0.1;Port=%1;Database=torvel;UID=torvel;PWD=x;"_s.arg(silent.port());
+        QCOMPARE(WriteConditionFile(desk.path(u"silent.tvd"_s), design, carried), qint16(0));
+
+        bool controlsDisabled = false;
+        bool paintedWhileWaiting = false;
+        whenShown<FrmRead>([&](FrmRead *window) {
+            clickItem(child<QListWidget>(window, "lstDetail"), 0);
+            auto *cmdGo = child<QPushButton>(window, "cmdGo");
+            int paints = 0;
+            struct Counter : QObject {
+                int &paints;
+                explicit Counter(int &p) : paints(p) {}
+                bool eventFilter(QObject *, QEvent *event) override
+                {
+                    if (event->type() == QEvent::Paint)
+                        ++paints;
+                    return false;
+                }
+            } counter(paints);
+            window->installEventFilter(&counter);
+            int paintsBefore = -1;
+            QTimer look;
+            look.setInterval(20);
+            QObject::connect(&look, &QTimer::timeout, window, [&] {
+                if (cmdGo->isEnabled())
+                    return; // the connect has not started
+                if (paintsBefore < 0) {
+                    controlsDisabled = !child<QPushButton>(window, "cmdEnd")->isEnabled()
+                                       && !child<QListWidget>(window, "lstDetail")->isEnabled();
+                    paintsBefore = paints;
+                    window->update();
+                    return;
+                }
+                if (paints == paintsBefore)
+                    return;
+                paintedWhileWaiting = true;
+                look.stop();
+                window->close();
+            });
+            look.start();
+            click(window, "cmdGo");
+            window->removeEventFilter(&counter);
+        });
+        QVERIFY(!FrmRead::load(app, nullptr));
+
+        QVERIFY(controlsDisabled);
+        QVERIFY(paintedWhileWaiting);
+        QVERIFY2(desk.prompts.messages.isEmpty(), qPrintable(desk.prompts.messages.join(u'|')));
+        QCOMPARE(app.settings.connectionString, opened);
+        QCOMPARE(app.design.tableName, u"t_types"_s);
+        QVERIFY(tableReachable(app, u"t_types"_s));
     }
 
     // Enter names the file without saving; a refusal keeps the window open
