@@ -308,12 +308,15 @@ void ConditionFileWindowModel::cmdGo_Click()
         m_app.settings = settings;
         if (m_app.odbc.connected == 1)
             m_app.odbc.Odbc_Disconnect();
+        // The user gives the wait up by closing the window: that is its close button.
         bool givenUp = false;
-        const ServerWait watched = m_wait ? ServerWait([this, &givenUp](const std::function<void()> &call) {
-            givenUp = !m_wait(call);
-            return !givenUp;
-        })
-                                          : ServerWait();
+        ServerWait watched;
+        if (m_wait) {
+            watched = [this, &givenUp](const std::function<void()> &call) {
+                givenUp = !m_wait(call);
+                return !givenUp;
+            };
+        }
         if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString, watched) == -1) {
             m_connectFailed = true;
             if (givenUp) {
