@@ -48,8 +48,8 @@ int main(int argc, char **argv)
     RunSeams seams{progress, events, screenSaver, statementView, &control};
     QTemporaryDir scratch;
     SettingsFile settingsFile(scratch.filePath(QStringLiteral("torvelo.ini")));
-    app.conditionFileMode = 1; // the design is applied at the first activation
     FrmExcel designer(app, settingsFile, seams, DesignerWindows{});
+    designer.applyAtFirstActivation(LoadedDesign{app.design, false});
     designer.show();
     designer.firstActivation();
     designer.model().txtName = args[3];

@@ -29,17 +29,19 @@ bool Program::start()
     m_app.productTitle = QStringLiteral("Torvel for ODBC");
     m_app.settings = settings_file::readSettings(m_settingsFile, m_programFolder, m_app.prompts);
     m_app.odbc.loginTimeoutSeconds = m_app.settings.loginTimeout;
-    m_app.dataSourceDialogMode = 0;
     Odbc_Open(m_app.odbc, m_app.prompts);
     for (;;) {
-        FrmDBsel dialog(m_app, [this] { showConditionFilesOverDialog(); });
-        dialog.exec();
-        if (dialog.outcome() == DataSourceDialogModel::Outcome::EndProgram)
+        DataSourceDialogModel::Result result =
+            FrmDBsel::run(m_app, FrmDBsel::Opener::StartUp, [this] { return loadConditionFileOverDialog(); });
+        if (result.outcome == DataSourceDialogModel::Outcome::EndProgram)
             return false;
         if (m_app.settings.connectionString.isEmpty())
             return false;
-        if (m_app.odbc.connected == 1)
+        if (m_app.odbc.connected == 1) {
+            // The designer applies it the first time it becomes active.
+            m_startDesign = std::move(result.loaded);
             return true;
+        }
     }
 }
 
@@ -54,10 +56,11 @@ void Program::showDesigner()
 
     DesignerWindows windows;
     windows.dataSourceDialog = [this] {
-        FrmDBsel dialog(m_app, [this] { showConditionFilesOverDialog(); }, m_designer.get());
-        dialog.exec();
+        return FrmDBsel::run(m_app, FrmDBsel::Opener::Designer, [this] { return loadConditionFileOverDialog(); },
+                             m_designer.get());
     };
-    windows.conditionFileWindow = [this] { FrmRead::run(m_app, m_designer.get()); };
+    windows.loadConditionFile = [this] { return FrmRead::load(m_app, m_designer.get()); };
+    windows.saveConditionFile = [this] { FrmRead::save(m_app, m_designer.get()); };
     windows.detail = [this](int k) { openDetail(k); };
     windows.extend = [this] {
         DesignerModel &d = m_designer->model();
@@ -67,14 +70,16 @@ void Program::showDesigner()
     windows.openCsv = [this](const QString &csv) { openCsvAfterRun(m_app, csv); };
     windows.convert = [this](const QString &csvFile) { FrmProp::run(m_app, csvFile, m_designer.get()); };
     m_designer = std::make_unique<FrmExcel>(m_app, m_settingsFile, *m_seams, windows);
+    m_designer->applyAtFirstActivation(std::move(m_startDesign));
+    m_startDesign.reset();
     m_designer->setWindowIcon(QIcon(QStringLiteral(":/torvel.svg")));
     m_designer->show();
 }
 
-void Program::showConditionFilesOverDialog()
+std::optional<LoadedDesign> Program::loadConditionFileOverDialog()
 {
     // Owned by the data source dialog that opens it, so that it stays above it.
-    FrmRead::run(m_app, QApplication::activeModalWidget());
+    return FrmRead::load(m_app, QApplication::activeModalWidget());
 }
 
 void Program::openDetail(int buttonIndex)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "condfile/condition_file_window.h"
 #include "core/app_state.h"
 #include "core/ini_file.h"
 #include "designer/detail_exchange.h"
@@ -7,6 +8,7 @@
 #include "export/run_seams.h"
 
 #include <memory>
+#include <optional>
 
 class FrmExcel;
 class FrmSQLEdit;
@@ -33,7 +35,7 @@ public:
 
 private:
     void openDetail(int buttonIndex);
-    void showConditionFilesOverDialog();
+    std::optional<LoadedDesign> loadConditionFileOverDialog();
 
     QString m_programFolder;
     AppState m_app;
@@ -46,4 +48,5 @@ private:
     std::unique_ptr<DBusScreenSaver> m_screenSaver;
     std::unique_ptr<RunSeams> m_seams;
     std::unique_ptr<FrmExcel> m_designer;
+    std::optional<LoadedDesign> m_startDesign; // loaded in the data source dialog at start-up
 };

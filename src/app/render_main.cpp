@@ -231,7 +231,7 @@ int main(int argc, char **argv)
     app.settings.converterPath = QStringLiteral("/usr/bin/sheetconv");
     Odbc_Open(app.odbc, app.prompts);
 
-    FrmDBsel dataSource(app, [] {});
+    FrmDBsel dataSource(app, FrmDBsel::Opener::StartUp, {});
     save(&dataSource, out, QStringLiteral("frmDBsel"));
     if (Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString) != 0)
         return 1;
@@ -305,8 +305,7 @@ int main(int argc, char **argv)
     }
     save(&extend, out, QStringLiteral("frmExtend"));
 
-    app.conditionFileMode = 2;
-    FrmRead conditionFiles(app);
+    FrmRead conditionFiles(app, FrmRead::Purpose::Save);
     save(&conditionFiles, out, QStringLiteral("frmRead"));
     FrmDir folder(app);
     save(&folder, out, QStringLiteral("frmDir"));

@@ -23,10 +23,8 @@ namespace {
 
 const QString kCaptionLoad = QStringLiteral("条件ファイル読み込み");
 const QString kCaptionSave = QStringLiteral("条件ファイル保存");
-const QString kCaptionOther = QStringLiteral("条件ファイル読み込み／保存");
 const QString kGoLoad = QStringLiteral("読み込み");
 const QString kGoSave = QStringLiteral("保 存");
-const QString kGoOther = QStringLiteral("実　行");
 
 const QString kNeedExtension = QStringLiteral("識別子は'.tvd'を指定してください");
 const QString kSelectFile = QStringLiteral("ファイルを選択してください");
@@ -162,26 +160,24 @@ bool sameFile(const QString &a, const QString &b)
 
 } // namespace
 
-ConditionFileWindowModel::ConditionFileWindowModel(AppState &app)
-    : mode(app.conditionFileMode),
+ConditionFileWindowModel::ConditionFileWindowModel(AppState &app, Purpose purpose, ServerWait wait)
+    : purpose(purpose),
       m_app(app),
+      m_wait(std::move(wait)),
       m_openingSettings(app.settings),
       m_openingDesign(app.design),
       m_openedConnected(app.odbc.connected == 1)
 {
     showFolderOrAncestor(app.settings.workFolder);
     folderChanged();
-    if (mode == 1) {
+    if (purpose == Purpose::Load) {
         caption = kCaptionLoad;
         cmdGoCaption = kGoLoad;
-    } else if (mode == 2) {
+    } else {
         caption = kCaptionSave;
         cmdGoCaption = kGoSave;
         txtFileEnabled = true;
         txtDetailEnabled = true;
-    } else {
-        caption = kCaptionOther;
-        cmdGoCaption = kGoOther;
     }
 }
 
@@ -258,7 +254,7 @@ void ConditionFileWindowModel::txtFile_Enter()
 void ConditionFileWindowModel::cmdGo_Click()
 {
     lblMsg.clear();
-    if (mode == 2) {
+    if (purpose == Purpose::Save) {
         m_app.settings.workFolder = folder();
         lblFile = folder() + txtFile;
         if (lblFile.right(4).toUpper() != QStringLiteral(".TVD")) {
@@ -276,15 +272,15 @@ void ConditionFileWindowModel::cmdGo_Click()
     }
 
     const bool exists = QFileInfo(lblFile).isFile();
-    if (!exists && mode == 1) {
+    if (!exists && purpose == Purpose::Load) {
         lblMsg = kSelectFile;
         return;
     }
-    if (exists && mode == 2
+    if (exists && purpose == Purpose::Save
         && m_app.prompts.askYesNo(kAlreadyExists + u'\r' + kOverwrite) != Answer::Yes)
         return;
 
-    if (mode == 1) {
+    if (purpose == Purpose::Load) {
         // Nothing of the file takes effect before its connection string passed.
         QueryDesign design = m_app.design;
         Settings settings = m_app.settings;
@@ -312,27 +308,42 @@ void ConditionFileWindowModel::cmdGo_Click()
         m_app.settings = settings;
         if (m_app.odbc.connected == 1)
             m_app.odbc.Odbc_Disconnect();
-        if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString) == -1) {
+        // The user gives the wait up by closing the window: that is its close button.
+        bool givenUp = false;
+        ServerWait watched;
+        if (m_wait) {
+            watched = [this, &givenUp](const std::function<void()> &call) {
+                givenUp = !m_wait(call);
+                return !givenUp;
+            };
+        }
+        if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString, watched) == -1) {
             m_connectFailed = true;
+            if (givenUp) {
+                cmdEnd_Click();
+                return;
+            }
             lblMsg = texts::connectFailed();
             return;
         }
-        m_app.loadedCsvNameRefused = csvNameRefused;
+        m_loaded = LoadedDesign{design, csvNameRefused};
+        m_outcome = Outcome::Loaded;
     }
-    if (mode == 2) {
+    if (purpose == Purpose::Save) {
         m_app.design.comment = txtDetail;
         // Closing as if saved would let the user leave believing the design is kept.
         if (WriteConditionFile(lblFile, m_app.design, m_app.settings) != 0) {
             lblMsg = kSaveFailed;
             return;
         }
+        m_outcome = Outcome::Saved;
     }
     closed = true;
 }
 
 void ConditionFileWindowModel::cmdEnd_Click()
 {
-    m_app.conditionFileMode = 0;
+    m_outcome = Outcome::Closed;
     if (m_connectFailed)
         restoreOpeningState();
     closed = true;

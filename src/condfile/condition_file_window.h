@@ -2,6 +2,7 @@
 
 #include "condfile/folder_dialog.h"
 #include "core/query_design.h"
+#include "core/session_connect.h"
 #include "core/settings.h"
 
 #include <QList>
@@ -9,8 +10,17 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 struct AppState;
+
+// What a load hands the opener to apply: the design read from the file, and
+// whether the file's CSV name was refused and left out (the designer then
+// says so). The file's carried settings are already the program's.
+struct LoadedDesign {
+    QueryDesign design;
+    bool csvNameRefused = false;
+};
 
 // The condition file window frmRead without its widgets: the state the
 // controls show, and one method per user action. The window mirrors the
@@ -24,11 +34,19 @@ public:
         QString comment;
     };
 
-    // The window's load: the mode comes from app.conditionFileMode (1 load,
-    // 2 save), the folder from app.settings.workFolder.
-    explicit ConditionFileWindowModel(AppState &app);
+    // What the opener wants of the window. For a save the opener has first
+    // captured the designer into app.design.
+    enum class Purpose { Load, Save };
+    // How the window ended: a load that connected, a save that wrote the
+    // file, or the close button.
+    enum class Outcome { Open, Loaded, Saved, Closed };
 
-    const qint16 mode;
+    // The window's load: the folder comes from app.settings.workFolder. The
+    // connect of a load waits on the server through `wait` (ServerWait); a
+    // wait the user gave up (the close box) counts as the close button.
+    ConditionFileWindowModel(AppState &app, Purpose purpose, ServerWait wait = {});
+
+    const Purpose purpose;
     QString caption;
     QString cmdGoCaption;
     QList<ListedFile> listed;  // in list order, parallel to lstDetail
@@ -42,6 +60,10 @@ public:
     QString lblMsg;
     QString focusRequest;      // a control the window should focus; the window clears it
     bool closed = false;       // the window should close now
+
+    Outcome outcome() const { return m_outcome; }
+    // The design a load brought, once the window closed after it.
+    const std::optional<LoadedDesign> &loaded() const { return m_loaded; }
 
     void drvDrive_Change(int index);
     // False when the folder cannot be shown; nothing changes then.
@@ -63,10 +85,13 @@ private:
     void restoreOpeningState();
 
     AppState &m_app;
+    ServerWait m_wait;
     // A load that failed at the connect leaves the file's settings and no
     // connection; closing then brings back what the window was opened with.
     const Settings m_openingSettings;
     const QueryDesign m_openingDesign;
     const bool m_openedConnected;
     bool m_connectFailed = false;
+    Outcome m_outcome = Outcome::Open;
+    std::optional<LoadedDesign> m_loaded;
 };

@@ -18,9 +18,6 @@ struct AppState {
     Settings settings;
     QueryDesign design;
     OdbcSession odbc;
-    qint16 dataSourceDialogMode = 0; // 0 at start-up, 1 opened by the designer, 9 closed by its close button
-    qint16 conditionFileMode = 0;    // 0 none, 1 load (a loaded design waits to be applied), 2 save
-    bool loadedCsvNameRefused = false; // the loaded condition file's CSV name was refused and left out
     qint16 cancelRequested = 0;
     QString statementText;
 };

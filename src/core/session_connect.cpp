@@ -16,6 +16,17 @@ constexpr short kNoData = 100;
 constexpr short kError = -1;
 constexpr short kInvalidHandle = -2;
 
+// Runs the call through the wait, or here when there is none; false when the
+// wait was given up.
+bool run(const ServerWait &wait, const std::function<void()> &call)
+{
+    if (!wait) {
+        call();
+        return true;
+    }
+    return wait(call);
+}
+
 } // namespace
 
 void Odbc_Open(OdbcSession &session, Prompts &prompts)
@@ -28,7 +39,8 @@ void Odbc_Open(OdbcSession &session, Prompts &prompts)
     endProgram(prompts, texts::odbcEnvironmentAllocationFailed());
 }
 
-ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const QString &connectionString)
+ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const QString &connectionString,
+                                 const ServerWait &wait)
 {
     ConnectOutcome outcome;
     QString attempt = connectionString;
@@ -42,7 +54,12 @@ ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const Q
         attempt = connect_rules::withDataSource(attempt, *chosen);
     }
     for (;;) {
-        DbResult<QString> connected = session.connect(attempt);
+        DbResult<QString> connected = DbStatus();
+        if (!run(wait, [&] { connected = session.connect(attempt); })) {
+            outcome.givenUp = true;
+            outcome.rc = kError;
+            return outcome;
+        }
         outcome.rc = connected.rc();
         if (connected.ok()) {
             outcome.completed = connected.value();
@@ -66,17 +83,21 @@ ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const Q
     }
 }
 
-qint16 Odbc_Connect(OdbcSession &session, Prompts &prompts, QString &connectionString)
+qint16 Odbc_Connect(OdbcSession &session, Prompts &prompts, QString &connectionString, const ServerWait &wait)
 {
-    const ConnectOutcome outcome = connectCompleting(session, prompts, connectionString);
+    const ConnectOutcome outcome = connectCompleting(session, prompts, connectionString, wait);
+    if (outcome.givenUp)
+        return -1;
     if (outcome.rc == kError || outcome.rc == kInvalidHandle || outcome.rc == kNoData) {
         prompts.showMessage(texts::connectErrorPrefix() + odbcErrorText(outcome.error));
         return -1;
     }
     if (outcome.rc == 0 || outcome.rc == kSuccessWithInfo) {
+        // The second connection that streaming may take waits on the server too.
+        if (!run(wait, [&] { session.streamResults(outcome.completed); }))
+            return -1;
         session.connected = 1;
         connectionString = outcome.completed;
-        session.streamResults(outcome.completed);
     }
     return 0;
 }

@@ -42,12 +42,24 @@ QString dataSourceNameOf(const QString &completed, const QString &current)
     return completed.mid(4, semicolon - 4);
 }
 
-DataSourceDialogModel::DataSourceDialogModel(AppState &app) : m_app(app)
+DataSourceDialogModel::DataSourceDialogModel(AppState &app, Opener opener, ServerWait wait)
+    : opener(opener), m_app(app), m_wait(std::move(wait))
 {
     lblODBCname = app.settings.dataSourceName;
     txtDbname = app.settings.connectionString;
     txtCsvname = app.settings.csvFileName;
-    app.conditionFileMode = 0;
+}
+
+ServerWait DataSourceDialogModel::watchedWait()
+{
+    if (!m_wait)
+        return {};
+    return [this](const std::function<void()> &call) {
+        const bool cameBack = m_wait(call);
+        if (!cameBack)
+            m_waitGivenUp = true;
+        return cameBack;
+    };
 }
 
 void DataSourceDialogModel::cmdDbname_Click()
@@ -55,7 +67,11 @@ void DataSourceDialogModel::cmdDbname_Click()
     lblMsg.clear();
     if (m_app.odbc.connected == 1)
         m_app.odbc.Odbc_Disconnect();
-    const ConnectOutcome outcome = connectCompleting(m_app.odbc, m_app.prompts, QString());
+    const ConnectOutcome outcome = connectCompleting(m_app.odbc, m_app.prompts, QString(), watchedWait());
+    if (outcome.givenUp) {
+        cmdEnd_Click();
+        return;
+    }
     const short rc = outcome.rc;
     if (rc == kNoData)
         return;
@@ -63,7 +79,7 @@ void DataSourceDialogModel::cmdDbname_Click()
         const QString message = QStringLiteral("error") + QString::number(rc) + u'\r' + odbcErrorText(outcome.error);
         // At start-up nothing is lost by ending; from the designer it would
         // throw away the design the user has not saved.
-        if (m_app.dataSourceDialogMode == 0)
+        if (opener == Opener::StartUp)
             endProgram(m_app.prompts, message);
         m_app.prompts.showMessage(message);
         return;
@@ -105,31 +121,31 @@ void DataSourceDialogModel::cmdGo_Click()
     m_app.settings.csvFileName = txtCsvname;
     if (m_app.odbc.connected == 1)
         m_app.odbc.Odbc_Disconnect();
-    if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString) != 0) {
+    m_waitGivenUp = false;
+    if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString, watchedWait()) != 0) {
+        if (m_waitGivenUp) {
+            cmdEnd_Click();
+            return;
+        }
         lblMsg = texts::connectFailed();
         return;
     }
     m_outcome = Outcome::Connected;
 }
 
-void DataSourceDialogModel::cmdRead_Click(const std::function<void()> &showConditionFileWindow)
+void DataSourceDialogModel::cmdRead_Click(const LoadConditionFile &loadConditionFile)
 {
     lblMsg.clear();
-    m_app.conditionFileMode = 1;
-    showConditionFileWindow();
-    // The condition file window's close button puts it back to 0.
-    if (m_app.conditionFileMode == 1)
+    // A load that connected closes this dialog too; the condition file
+    // window's close button leaves it open.
+    m_loaded = loadConditionFile();
+    if (m_loaded)
         m_outcome = Outcome::Loaded;
 }
 
 void DataSourceDialogModel::cmdEnd_Click()
 {
-    if (m_app.dataSourceDialogMode == 0) {
-        m_outcome = Outcome::EndProgram;
-        return;
-    }
-    m_app.dataSourceDialogMode = 9;
-    m_outcome = Outcome::Closed;
+    m_outcome = opener == Opener::StartUp ? Outcome::EndProgram : Outcome::Closed;
 }
 
 void DataSourceDialogModel::txtCsvname_KeyPress(int &keyAscii)

@@ -1,29 +1,49 @@
 #pragma once
 
+#include "condfile/condition_file_window.h"
+#include "core/session_connect.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 struct AppState;
 
 // The data source dialog frmDBsel without its widgets: where the user picks
 // the connection and the CSV file. The window mirrors the public fields,
 // writes what the user types into txtCsvname, and calls one method per user
-// action. Everything it asks or reports goes through app.prompts; its outcome
-// stays in the AppState (settings, odbc.connected, the two mode flags) and in
-// outcome().
+// action. Everything it asks or reports goes through app.prompts. It leaves
+// the settings and the connection in the AppState, and tells its opener how
+// it ended by outcome(), with the design of a condition file it loaded.
 class DataSourceDialogModel {
 public:
+    // Who opened the dialog: start-up, which has nothing to lose yet and ends
+    // the program on "閉じる", or the designer.
+    enum class Opener { StartUp, Designer };
+
     enum class Outcome {
         Open,       // still showing
         Connected,  // "実行" connected
         Loaded,     // "読　込" loaded a condition file, which connected
-        Closed,     // "閉じる" from the designer: dataSourceDialogMode is 9
+        Closed,     // "閉じる" from the designer: the opener goes back to its previous connection
         EndProgram, // "閉じる" at start-up: the opener ends the program at once
     };
 
-    // The dialog's load: the fields from the settings; conditionFileMode 0.
-    explicit DataSourceDialogModel(AppState &app);
+    // How the dialog ended, as its opener acts on it.
+    struct Result {
+        Outcome outcome = Outcome::Closed;
+        std::optional<LoadedDesign> loaded; // what "読　込" loaded (outcome Loaded)
+    };
+
+    // Runs the condition file window modally to load a file: the design
+    // loaded, nothing when the user closed that window.
+    using LoadConditionFile = std::function<std::optional<LoadedDesign>()>;
+
+    // The dialog's load: the fields from the settings. The connects wait on
+    // the server through `wait` (ServerWait); a wait the user gave up (the
+    // close box) counts as "閉じる".
+    DataSourceDialogModel(AppState &app, Opener opener, ServerWait wait = {});
 
     QString lblODBCname;
     QString txtDbname;   // never shown: the connection string "実行" uses
@@ -31,21 +51,31 @@ public:
     QString lblMsg;
     QString focusRequest; // a control the window should focus; the window clears it
 
+    const Opener opener;
+
     Outcome outcome() const { return m_outcome; }
     bool isClosed() const { return m_outcome != Outcome::Open; }
+    // The design that "読　込" loaded, when it closed the dialog.
+    const std::optional<LoadedDesign> &loaded() const { return m_loaded; }
+    Result result() const { return {m_outcome, m_loaded}; }
 
     void cmdDbname_Click();
     void cmdCsvName_Click();
     void cmdGo_Click();
-    // showConditionFileWindow runs the condition file window modally in load mode.
-    void cmdRead_Click(const std::function<void()> &showConditionFileWindow);
+    void cmdRead_Click(const LoadConditionFile &loadConditionFile);
     void cmdEnd_Click();
     // A typed character; Enter (13) is swallowed (set to 0) and moves on to "実行".
     void txtCsvname_KeyPress(int &keyAscii);
 
 private:
+    // The wait, noting whether the user gave it up.
+    ServerWait watchedWait();
+
     AppState &m_app;
+    ServerWait m_wait;
+    bool m_waitGivenUp = false;
     Outcome m_outcome = Outcome::Open;
+    std::optional<LoadedDesign> m_loaded;
 };
 
 // The data source name that a completed connection string gives when it holds

@@ -1,5 +1,7 @@
 #include "designer/design_capture.h"
 
+#include "condfile/condition_file_window.h"
+#include "condfile/texts.h"
 #include "core/app_state.h"
 #include "designer/designer_model.h"
 #include "designer/run_design.h"
@@ -79,8 +81,12 @@ void Ptn_Save(DesignerModel &d)
 
 void PTN_SET(DesignerModel &d)
 {
+    PTN_SET(d, d.app().design);
+}
+
+void PTN_SET(DesignerModel &d, const QueryDesign &design)
+{
     AppState &app = d.app();
-    const QueryDesign &design = app.design;
     int tableIndex = -1;
     for (int i = 0; i < d.tables.size(); ++i) {
         if (d.tables[i].name == design.tableName) {
@@ -128,5 +134,22 @@ void PTN_SET(DesignerModel &d)
         d.txtMax = QString::number(app.settings.maxRecords);
     } else {
         d.selectRowLimit(false);
+    }
+}
+
+void applyLoadedCsvName(DesignerModel &d, const LoadedDesign &loaded)
+{
+    if (!loaded.csvNameRefused)
+        return;
+    d.txtName.clear();
+    d.lblMsg = texts::csvNameNotCsv();
+}
+
+void clearConditionValues(DesignerModel &d)
+{
+    for (int row = 0; row < DesignerModel::kConditionRows; ++row) {
+        d.conditions[row].txtKey1.clear();
+        d.conditions[row].txtKey2.clear();
+        d.selectJoin(row, true);
     }
 }

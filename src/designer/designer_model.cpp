@@ -1,8 +1,6 @@
 #include "designer/designer_model.h"
 
 #include "common/prompts.h"
-#include "condfile/condition_file.h"
-#include "condfile/texts.h"
 #include "core/app_state.h"
 #include "core/query_design.h"
 #include "core/texts.h"
@@ -64,15 +62,6 @@ void DesignerModel::Table_Refresh()
     tableReference.clear();
     tableOwner.clear();
     tableName.clear();
-}
-
-void DesignerModel::applyLoadedCsvName()
-{
-    if (!m_app.loadedCsvNameRefused)
-        return;
-    m_app.loadedCsvNameRefused = false;
-    txtName.clear();
-    lblMsg = texts::csvNameNotCsv();
 }
 
 void DesignerModel::pickTable(int index)

@@ -80,9 +80,6 @@ public:
     Catalog &catalog() { return m_catalog; }
 
     void Table_Refresh();
-    // After a condition file was applied: a CSV name the file held but may
-    // not write to leaves txtName empty, and lblMsg says why.
-    void applyLoadedCsvName();
     // The pick of cmbTable (index -1: nothing picked).
     void pickTable(int index);
     void selectConditionColumn(int row, int index); // -1 takes the selection away (Delete key)

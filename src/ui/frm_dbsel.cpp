@@ -1,6 +1,7 @@
 #include "ui/frm_dbsel.h"
 
 #include "core/app_state.h"
+#include "ui/background_wait.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
 
@@ -52,8 +53,12 @@ QLabel *label(QWidget *parent, const char *name, const QString &caption)
 
 } // namespace
 
-FrmDBsel::FrmDBsel(AppState &app, std::function<void()> showConditionFileWindow, QWidget *parent)
-    : QDialog(parent), m_model(app), m_showConditionFileWindow(std::move(showConditionFileWindow))
+FrmDBsel::FrmDBsel(AppState &app, Opener opener, DataSourceDialogModel::LoadConditionFile loadConditionFile,
+                   QWidget *parent)
+    : QDialog(parent),
+      m_app(app),
+      m_model(app, opener, [this](const std::function<void()> &call) { return waitForServer(call); }),
+      m_loadConditionFile(std::move(loadConditionFile))
 {
     setObjectName(QStringLiteral("frmDBsel"));
     setWindowTitle(QStringLiteral("ＯＤＢＣ名指定"));
@@ -64,8 +69,9 @@ FrmDBsel::FrmDBsel(AppState &app, std::function<void()> showConditionFileWindow,
     buildWidgets();
     // At start-up "閉じる" ends the program: Escape must not reach it there.
     ui::useFrameWithoutControlBox(this, m_cmdEnd,
-                                  app.dataSourceDialogMode == 0 ? ui::Escape::DoesNothing
-                                                                : ui::Escape::PressesCloseButton);
+                                  opener == Opener::StartUp ? ui::Escape::DoesNothing : ui::Escape::PressesCloseButton);
+    // Installed after the frame's, so that it sees the close box first.
+    installEventFilter(this);
     connectEvents();
     render();
     // Enter at once connects with what the dialog shows, whatever was saved.
@@ -137,7 +143,11 @@ void FrmDBsel::buildWidgets()
 void FrmDBsel::connectEvents()
 {
     connect(m_cmdRead, &QPushButton::clicked, this, [this] {
-        m_model.cmdRead_Click(m_showConditionFileWindow ? m_showConditionFileWindow : std::function<void()>([] {}));
+        m_model.cmdRead_Click([this]() -> std::optional<LoadedDesign> {
+            if (!m_loadConditionFile)
+                return std::nullopt;
+            return m_loadConditionFile();
+        });
         render();
     });
     connect(m_cmdDbname, &QPushButton::clicked, this, [this] {
@@ -185,6 +195,40 @@ void FrmDBsel::render()
     }
     if (m_model.isClosed())
         done(QDialog::Accepted);
+}
+
+DataSourceDialogModel::Result FrmDBsel::run(AppState &app, Opener opener,
+                                            DataSourceDialogModel::LoadConditionFile loadConditionFile, QWidget *parent)
+{
+    FrmDBsel dialog(app, opener, std::move(loadConditionFile), parent);
+    dialog.exec();
+    return dialog.result();
+}
+
+bool FrmDBsel::waitForServer(const std::function<void()> &call)
+{
+    QWidget *focused = focusWidget();
+    const QList<QWidget *> controls{m_cmdRead, m_cmdDbname, m_txtCsvname, m_cmdCsvName, m_cmdGo, m_cmdEnd};
+    for (QWidget *control : controls)
+        control->setEnabled(false);
+    const bool cameBack = ui::waitFor(this, m_app.odbc, &m_control, call);
+    for (QWidget *control : controls)
+        control->setEnabled(true);
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
+    return cameBack;
+}
+
+bool FrmDBsel::eventFilter(QObject *watched, QEvent *event)
+{
+    // While a connect waits, "閉じる" is disabled: the close box gives the
+    // wait up, and the model then closes as "閉じる" would.
+    if (watched == this && event->type() == QEvent::Close && m_control.busy()) {
+        m_control.cancel();
+        event->ignore();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FrmDBsel::reject()

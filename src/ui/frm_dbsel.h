@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/data_source_dialog_model.h"
+#include "export/background_work.h"
 
 #include <QDialog>
 
@@ -12,26 +13,44 @@ class QPushButton;
 struct AppState;
 
 // The data source dialog: a fixed, modal tool window that only its own
-// buttons close. exec() returns once one of them did; the opener reads the
-// AppState, or outcome() (EndProgram: end the program at once).
+// buttons close. exec() returns once one of them did; the opener acts on
+// result() (EndProgram: end the program at once).
+//
+// Its connects run off the window's thread: meanwhile the dialog paints, its
+// controls are disabled, and a close box that the window manager shows gives
+// the connect up (its connection is discarded) and counts as "閉じる".
 class FrmDBsel : public QDialog {
 public:
-    // showConditionFileWindow runs the condition file window modally in load mode.
-    FrmDBsel(AppState &app, std::function<void()> showConditionFileWindow, QWidget *parent = nullptr);
+    using Opener = DataSourceDialogModel::Opener;
+
+    // loadConditionFile runs the condition file window modally to load a file.
+    FrmDBsel(AppState &app, Opener opener, DataSourceDialogModel::LoadConditionFile loadConditionFile,
+             QWidget *parent = nullptr);
+
+    // Shows the dialog modally and tells how it ended.
+    static DataSourceDialogModel::Result run(AppState &app, Opener opener,
+                                             DataSourceDialogModel::LoadConditionFile loadConditionFile,
+                                             QWidget *parent = nullptr);
 
     DataSourceDialogModel::Outcome outcome() const { return m_model.outcome(); }
+    DataSourceDialogModel::Result result() const { return m_model.result(); }
 
 protected:
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWidgets();
     void connectEvents();
     // Shows the model's state, gives the focus it asks for, and closes when it is done.
     void render();
+    // Runs a call that waits on the server off the window's thread.
+    bool waitForServer(const std::function<void()> &call);
 
+    AppState &m_app;
+    RunControl m_control; // the connect in progress, which the close box gives up
     DataSourceDialogModel m_model;
-    std::function<void()> m_showConditionFileWindow;
+    DataSourceDialogModel::LoadConditionFile m_loadConditionFile;
     QPushButton *m_cmdRead = nullptr;
     QLabel *m_lblODBCname = nullptr;
     QPushButton *m_cmdDbname = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "condfile/condition_file_window.h"
+#include "designer/data_source_dialog_model.h"
 #include "db/odbc_catalog.h"
 #include "designer/designer_model.h"
 
@@ -7,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -24,8 +27,9 @@ class SettingsFile;
 // The other windows the designer opens. main() wires the real ones; tests
 // may wire their own.
 struct DesignerWindows {
-    std::function<void()> dataSourceDialog;       // frmDBsel, modal
-    std::function<void()> conditionFileWindow;    // frmRead, modal, mode in AppState::conditionFileMode
+    std::function<DataSourceDialogModel::Result()> dataSourceDialog; // frmDBsel, modal, opened by the designer
+    std::function<std::optional<LoadedDesign>()> loadConditionFile; // frmRead, modal: what it loaded
+    std::function<void()> saveConditionFile;      // frmRead, modal, on the captured design
     std::function<void(int detailIndex)> detail;  // frmDetail for cmdDetail(k)
     std::function<void()> extend;                 // frmExtend on the designer's two lists
     std::function<void()> about;                  // frmVer
@@ -41,6 +45,10 @@ public:
              QWidget *parent = nullptr);
 
     DesignerModel &model() { return m_model; }
+
+    // A design that a condition file loaded at start-up, which the first
+    // activation applies once the tables are listed.
+    void applyAtFirstActivation(std::optional<LoadedDesign> loaded) { m_startDesign = std::move(loaded); }
 
     // The work of the first activation: version text, table list, options,
     // a design loaded at start-up. Runs once.
@@ -85,6 +93,10 @@ private:
     void onClose();
     void onEnv();
     void onRead();
+    // After a new connection: the table list again, no values of the old
+    // design, and the loaded design when a condition file brought one. False
+    // when the close box left the wait, and the window closes.
+    bool applyAfterConnect(const LoadedDesign *loaded);
     void onSave();
     void unload();
     // Runs catalog work off the window's thread (ui::waitFor); false when the
@@ -98,6 +110,7 @@ private:
     OdbcCatalog m_catalog; // the session's, for the model
     DesignerModel m_model;
     bool m_firstShow = true;
+    std::optional<LoadedDesign> m_startDesign;
     bool m_rendering = false;
     bool m_unloaded = false;
     bool m_closeAfterRun = false; // the close box was pressed while a run went on

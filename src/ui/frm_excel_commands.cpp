@@ -56,13 +56,14 @@ void FrmExcel::firstActivation()
         m_model.chkSql = m_app.settings.showStatement;
         if (m_app.settings.converterPath.isEmpty())
             m_model.cmdCnvVisible = false;
-        if (m_app.conditionFileMode == 1)
-            PTN_SET(m_model);
+        if (m_startDesign)
+            PTN_SET(m_model, m_startDesign->design);
     }
     m_firstShow = false;
     m_model.lblMsg.clear();
-    if (m_app.conditionFileMode == 1)
-        m_model.applyLoadedCsvName();
+    if (m_startDesign)
+        applyLoadedCsvName(m_model, *m_startDesign);
+    m_startDesign.reset();
     render();
     cmbTable->setFocus(Qt::OtherFocusReason);
 }
@@ -123,35 +124,27 @@ void FrmExcel::onSave()
         return;
     }
     Ptn_Save(m_model);
-    m_app.conditionFileMode = 2;
-    if (m_windows.conditionFileWindow)
-        m_windows.conditionFileWindow();
+    if (m_windows.saveConditionFile)
+        m_windows.saveConditionFile();
     render();
 }
 
 void FrmExcel::onRead()
 {
-    m_app.conditionFileMode = 1;
-    if (m_windows.conditionFileWindow)
-        m_windows.conditionFileWindow();
-    if (m_app.conditionFileMode != 0) {
-        if (!waitForDatabase([this] {
-                m_model.Table_Refresh();
-                PTN_SET(m_model);
-            }))
-            return;
-        m_model.applyLoadedCsvName();
-    }
+    const std::optional<LoadedDesign> loaded =
+        m_windows.loadConditionFile ? m_windows.loadConditionFile() : std::nullopt;
+    if (loaded && !applyAfterConnect(&*loaded))
+        return;
     render();
 }
 
 void FrmExcel::onEnv()
 {
     const QString remembered = m_app.settings.connectionString;
-    m_app.dataSourceDialogMode = 1;
-    if (m_windows.dataSourceDialog)
-        m_windows.dataSourceDialog();
-    if (m_app.dataSourceDialogMode == 9) {
+    const DataSourceDialogModel::Result result =
+        m_windows.dataSourceDialog ? m_windows.dataSourceDialog() : DataSourceDialogModel::Result{};
+    if (result.outcome != DataSourceDialogModel::Outcome::Connected
+        && result.outcome != DataSourceDialogModel::Outcome::Loaded) {
         // Closed without connecting: back to the previous connection; the
         // tables and the design stay as they are.
         if (!waitForDatabase([this, &remembered] {
@@ -161,16 +154,23 @@ void FrmExcel::onEnv()
         render();
         return;
     }
-    if (!waitForDatabase([this] {
-            if (m_app.dataSourceDialogMode == 1)
-                m_model.Table_Refresh();
-            if (m_app.conditionFileMode != 0)
-                PTN_SET(m_model);
-        }))
+    if (!applyAfterConnect(result.loaded ? &*result.loaded : nullptr))
         return;
-    if (m_app.conditionFileMode != 0)
-        m_model.applyLoadedCsvName();
     render();
+}
+
+bool FrmExcel::applyAfterConnect(const LoadedDesign *loaded)
+{
+    if (!waitForDatabase([this, loaded] {
+            m_model.Table_Refresh();
+            clearConditionValues(m_model);
+            if (loaded)
+                PTN_SET(m_model, loaded->design);
+        }))
+        return false;
+    if (loaded)
+        applyLoadedCsvName(m_model, *loaded);
+    return true;
 }
 
 void FrmExcel::onClose()

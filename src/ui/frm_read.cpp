@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/app_state.h"
+#include "ui/background_wait.h"
 #include "ui/folder_list_controls.h"
 #include "ui/frm_dir.h"
 #include "ui/window_frame.h"
@@ -9,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,10 +49,10 @@ QPushButton *button(const QString &name, const QString &text, const QColor &colo
 
 } // namespace
 
-FrmRead::FrmRead(AppState &app, QWidget *parent)
+FrmRead::FrmRead(AppState &app, Purpose purpose, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_app(app),
-      m_model(app),
+      m_model(app, purpose, [this](const std::function<void()> &call) { return waitForServer(call); }),
       m_folders(new ui::FolderListControls(this)),
       m_lblFile(label(QStringLiteral("lblFile"), QString(), this)),
       m_lstDetail(new QListWidget(this)),
@@ -138,6 +140,8 @@ FrmRead::FrmRead(AppState &app, QWidget *parent)
     });
     connect(cmdDirMake, &QPushButton::clicked, this, &FrmRead::cmdDirMake_Click);
     ui::useFrameWithoutControlBox(this, cmdEnd);
+    // Installed after the frame's, so that it sees the close box first.
+    installEventFilter(this);
 
     auto listClicked = [this] {
         if (m_mirroring)
@@ -172,10 +176,47 @@ FrmRead::FrmRead(AppState &app, QWidget *parent)
     (m_txtFile->isEnabled() ? static_cast<QWidget *>(m_txtFile) : m_lstDetail)->setFocus();
 }
 
-void FrmRead::run(AppState &app, QWidget *parent)
+std::optional<LoadedDesign> FrmRead::load(AppState &app, QWidget *parent)
 {
-    FrmRead window(app, parent);
+    FrmRead window(app, Purpose::Load, parent);
     window.exec();
+    return window.loaded();
+}
+
+void FrmRead::save(AppState &app, QWidget *parent)
+{
+    FrmRead window(app, Purpose::Save, parent);
+    window.exec();
+}
+
+bool FrmRead::waitForServer(const std::function<void()> &call)
+{
+    QWidget *focused = focusWidget();
+    QList<QWidget *> controls;
+    for (QWidget *control : findChildren<QWidget *>()) {
+        if (control->isEnabled() && control->focusPolicy() != Qt::NoFocus) {
+            control->setEnabled(false);
+            controls << control;
+        }
+    }
+    const bool cameBack = ui::waitFor(this, m_app.odbc, &m_control, call);
+    for (QWidget *control : controls)
+        control->setEnabled(true);
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
+    return cameBack;
+}
+
+bool FrmRead::eventFilter(QObject *watched, QEvent *event)
+{
+    // While a load's connect waits, "閉じる" is disabled: the close box gives
+    // the wait up, and the model then closes as "閉じる" would.
+    if (watched == this && event->type() == QEvent::Close && m_control.busy()) {
+        m_control.cancel();
+        event->ignore();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FrmRead::File_View()

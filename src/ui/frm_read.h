@@ -1,6 +1,7 @@
 #pragma once
 
 #include "condfile/condition_file_window.h"
+#include "export/background_work.h"
 
 #include <QDialog>
 
@@ -14,19 +15,26 @@ namespace ui {
 class FolderListControls;
 }
 
-// The condition file window: loads (app.conditionFileMode 1) or saves (2)
-// condition files, and lists, deletes and copies them. It shows a
-// ConditionFileWindowModel and forwards the user's actions to it.
+// The condition file window: loads or saves condition files, and lists,
+// deletes and copies them. It shows a ConditionFileWindowModel and forwards
+// the user's actions to it.
 class FrmRead : public QDialog {
     Q_OBJECT
 
 public:
-    explicit FrmRead(AppState &app, QWidget *parent = nullptr);
+    using Purpose = ConditionFileWindowModel::Purpose;
+    using Outcome = ConditionFileWindowModel::Outcome;
 
-    // Shows the window modally in the mode the caller has put into
-    // app.conditionFileMode; afterwards that field holds 1 or 2 after a load
-    // or save, 0 when the user closed the window.
-    static void run(AppState &app, QWidget *parent);
+    FrmRead(AppState &app, Purpose purpose, QWidget *parent = nullptr);
+
+    // Shows the window modally to load a file; the design it loaded, nothing
+    // when the user closed the window.
+    static std::optional<LoadedDesign> load(AppState &app, QWidget *parent);
+    // Shows the window modally to save app.design, which the caller has captured.
+    static void save(AppState &app, QWidget *parent);
+
+    Outcome outcome() const { return m_model.outcome(); }
+    const std::optional<LoadedDesign> &loaded() const { return m_model.loaded(); }
 
     // Fills the list again from the folder shown.
     void File_View();
@@ -34,13 +42,21 @@ public:
     void reject() override;
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Runs a call that waits on the server (a load's connect) off the
+    // window's thread, with the controls disabled.
+    bool waitForServer(const std::function<void()> &call);
+
     void takeTypedText();
     void mirror();
     void mirrorList();
     void cmdDirMake_Click();
 
     AppState &m_app;
+    RunControl m_control; // the connect in progress, which the close box gives up
     ConditionFileWindowModel m_model;
     ui::FolderListControls *m_folders;
     QLabel *m_lblFile;

@@ -14,6 +14,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using Purpose = ConditionFileWindowModel::Purpose;
+using Outcome = ConditionFileWindowModel::Outcome;
 
 namespace {
 
@@ -25,9 +27,11 @@ struct Env {
     ScriptedPrompts prompts;
     AppState app{prompts};
 
-    explicit Env(qint16 mode)
+    Purpose purpose;
+
+    // mode 1 loads, 2 saves.
+    explicit Env(qint16 mode) : purpose(mode == 1 ? Purpose::Load : Purpose::Save)
     {
-        app.conditionFileMode = mode;
         app.settings.workFolder = dir.path() + u'/';
     }
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -102,7 +106,7 @@ private Q_SLOTS:
         QFETCH(QString, goCaption);
         QFETCH(bool, boxesEnabled);
         Env env(mode);
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         QCOMPARE(model.caption, caption);
         QCOMPARE(model.cmdGoCaption, goCaption);
         QCOMPARE(model.txtFileEnabled, boxesEnabled);
@@ -118,7 +122,7 @@ private Q_SLOTS:
         Env env(1);
         env.app.settings.workFolder = env.path(u"gone/deeper/"_s);
         writeCondition(env.path(u"a.tvd"_s), u"ここ"_s);
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         QCOMPARE(model.dirDir, env.dir.path());
         QCOMPARE(env.app.settings.workFolder, env.dir.path() + u'/');
         QCOMPARE(model.listed.size(), 1);
@@ -135,7 +139,7 @@ private Q_SLOTS:
         writeBytes(env.path(u"empty.tvd"_s), QByteArray());
         QVERIFY(QDir(env.dir.path()).mkdir(u"folder.tvd"_s));
 
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         const QStringList expected = {
             u"A.TVD"_s + QString(11 + 2, u' '),
             u"abcdefghijklmnop  長い名前"_s,
@@ -172,7 +176,7 @@ private Q_SLOTS:
         QFETCH(QString, comment);
         Env env(2);
         writeBytes(env.path(u"c.tvd"_s), bytes);
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         QCOMPARE(model.lstDetail, QStringList{u"c.tvd"_s + QString(11 + 2, u' ') + comment});
         model.lstDetail_Click(0);
         QCOMPARE(model.txtDetail, comment);
@@ -184,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(QDir(env.dir.path()).mkdir(u"sub"_s));
         const QString sub = env.path(u"sub"_s);
         writeCondition(sub + u"/abcdefghijklmnopq.tvd"_s, u" 一行, 二つ目"_s);
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         QVERIFY(model.dirDir_Change(sub));
         QCOMPARE(env.app.settings.workFolder, sub + u'/');
 
@@ -220,7 +224,7 @@ private Q_SLOTS:
         writeCondition(env.path(u"saved.tvd"_s), u"保存済み"_s, backend.connectionString, u"T_LOADED"_s);
         env.app.settings.connectionString = u"DSN=Elsewhere;"_s;
 
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         model.lstDetail_Click(indexOf(model, u"saved.tvd"_s));
         // The file holds no password: the driver's refusal brings up the login.
         if (!backend.password.isEmpty())
@@ -228,7 +232,10 @@ private Q_SLOTS:
         model.cmdGo_Click();
 
         QVERIFY2(model.closed, qPrintable(model.lblMsg + env.prompts.messages.join(u'|')));
-        QCOMPARE(env.app.conditionFileMode, qint16(1));
+        QCOMPARE(model.outcome(), Outcome::Loaded);
+        QVERIFY(model.loaded());
+        QCOMPARE(model.loaded()->design.tableName, u"T_LOADED"_s);
+        QVERIFY(!model.loaded()->csvNameRefused);
         QCOMPARE(env.app.design.tableName, u"T_LOADED"_s);
         QCOMPARE(env.app.settings.csvFileName, u"/data/loaded.csv"_s);
         QCOMPARE(connection_string::value(env.app.settings.connectionString, u"DSN"_s), std::optional(backend.dsn));
@@ -256,7 +263,7 @@ private Q_SLOTS:
         const QString path = env.path(u"x.tvd"_s);
         writeBytes(path, bytes);
         env.app.design.tableName = u"BEFORE"_s;
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         if (choose)
             model.lstDetail_Click(0);
         if (unreadable) {
@@ -268,7 +275,8 @@ private Q_SLOTS:
         model.cmdGo_Click();
         QCOMPARE(model.lblMsg, message);
         QVERIFY(!model.closed);
-        QCOMPARE(env.app.conditionFileMode, qint16(1));
+        QCOMPARE(model.outcome(), Outcome::Open);
+        QVERIFY(!model.loaded());
         QCOMPARE(env.app.design.tableName, u"BEFORE"_s);
         QVERIFY(env.prompts.messages.isEmpty());
     }
@@ -311,7 +319,7 @@ private Q_SLOTS:
         connection.replace(u"%db"_s, database).replace(u"%copy"_s, copy).replace(u"%trace"_s, trace);
         writeCondition(env.path(u"shared.tvd"_s), u"共有"_s, connection, u"T_LOADED"_s);
 
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         model.lstDetail_Click(indexOf(model, u"shared.tvd"_s));
         env.prompts.answers.enqueue(agree ? Answer::Yes : Answer::No);
         model.cmdGo_Click();
@@ -345,7 +353,7 @@ private Q_SLOTS:
         env.app.design.tableName = u"MINE"_s;
         writeCondition(env.path(u"bad.tvd"_s), u"つながらない"_s, u"DSN=TorvelNoSuchSource;"_s, u"T_LOADED"_s);
 
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         model.lstDetail_Click(0);
         model.cmdGo_Click();
         QCOMPARE(model.lblMsg, u"ＤＢ接続に失敗しました"_s);
@@ -356,7 +364,8 @@ private Q_SLOTS:
 
         model.cmdEnd_Click();
         QVERIFY(model.closed);
-        QCOMPARE(env.app.conditionFileMode, qint16(0));
+        QCOMPARE(model.outcome(), Outcome::Closed);
+        QVERIFY(!model.loaded());
         QCOMPARE(env.app.design.tableName, u"MINE"_s);
         QCOMPARE(env.app.settings.csvFileName, before.csvFileName);
         QCOMPARE(env.app.settings.connectionString, before.connectionString);
@@ -385,14 +394,14 @@ private Q_SLOTS:
         const QString outer = env.dir.path();
         env.app.settings.workFolder = outer + u"/work/"_s;
         QVERIFY(QDir(outer).mkdir(u"work"_s));
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         model.txtFile = name;
         model.txtDetail = u" 売上, 月次 "_s;
         model.cmdGo_Click();
 
         QCOMPARE(model.lblMsg, message);
         QVERIFY(env.prompts.messages.isEmpty());
-        QCOMPARE(env.app.conditionFileMode, qint16(2));
+        QCOMPARE(model.outcome(), message.isEmpty() ? Outcome::Saved : Outcome::Open);
         if (!message.isEmpty()) {
             QVERIFY(!model.closed);
             QCOMPARE(model.focusRequest, u"txtFile"_s);
@@ -418,7 +427,7 @@ private Q_SLOTS:
         QFETCH(QString, comment);
         Env env(2);
         writeCondition(env.path(u"old.tvd"_s), u"旧"_s);
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         model.lstDetail_Click(0);
         model.txtDetail = u"新"_s;
         env.prompts.answers.enqueue(answer);
@@ -432,7 +441,7 @@ private Q_SLOTS:
     {
         Env env(2);
         QVERIFY(QDir(env.dir.path()).mkdir(u"taken.tvd"_s));
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         model.txtFile = u"taken.tvd"_s;
         model.cmdGo_Click();
         QCOMPARE(model.lblMsg, u"条件ファイルの保存に失敗しました"_s);
@@ -450,11 +459,12 @@ private Q_SLOTS:
     {
         QFETCH(qint16, mode);
         Env env(mode);
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         model.txtFile = u"unsaved.tvd"_s;
         model.cmdEnd_Click();
         QVERIFY(model.closed);
-        QCOMPARE(env.app.conditionFileMode, qint16(0));
+        QCOMPARE(model.outcome(), Outcome::Closed);
+        QVERIFY(!model.loaded());
         QVERIFY(!QFile::exists(env.path(u"unsaved.tvd"_s)));
     }
 
@@ -471,7 +481,7 @@ private Q_SLOTS:
         const QString path = env.path(u"gone.tvd"_s);
         writeCondition(path, u"消す"_s);
         writeCondition(env.path(u"kept.tvd"_s), u"残す"_s);
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         model.lstDetail_Click(indexOf(model, u"gone.tvd"_s));
         env.prompts.answers.enqueue(answer);
         model.cmdDel_Click();
@@ -498,7 +508,7 @@ private Q_SLOTS:
         Env env(2);
         writeBytes(env.path(u"empty.tvd"_s), QByteArray());
         QVERIFY(QDir(env.dir.path()).mkdir(u"sub"_s));
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         if (!typed.isEmpty()) {
             model.txtFile = typed;
             model.txtFile_Enter();
@@ -544,7 +554,7 @@ private Q_SLOTS:
         writeCondition(source, u"元"_s);
         if (files.contains(u"b.tvd"_s))
             writeCondition(env.path(u"b.tvd"_s), u"上書きされる"_s);
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         model.lstDetail_Click(indexOf(model, u"a.tvd"_s));
         env.prompts.files.enqueue(chosen.isEmpty() ? QString() : env.dir.path() + u'/' + chosen);
         if (answer != Answer::Cancel)
@@ -573,7 +583,7 @@ private Q_SLOTS:
         Env env(1);
         writeCondition(env.path(u"a.tvd"_s), u"元"_s);
         QVERIFY(QFile::link(env.path(u"a.tvd"_s), env.path(u"link.tvd"_s)));
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         model.lstDetail_Click(indexOf(model, u"a.tvd"_s));
         env.prompts.files.enqueue(env.path(u"link.tvd"_s));
         model.cmdCopy_Click();
@@ -603,7 +613,7 @@ private Q_SLOTS:
         QVERIFY(QDir(env.dir.path()).mkdir(u"sub"_s));
         if (answer != Answer::Cancel)
             env.prompts.answers.enqueue(answer);
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         QString dialogMessage;
         bool dialogClosedItself = false;
         model.cmdDirMake_Click([&] {
@@ -642,7 +652,7 @@ private Q_SLOTS:
         const QString sub = env.path(u"sub"_s);
         QVERIFY(QDir(env.dir.path()).mkpath(u"sub/exists"_s));
         writeCondition(sub + u"/inside.tvd"_s, u"中"_s);
-        ConditionFileWindowModel model(env.app);
+        ConditionFileWindowModel model(env.app, env.purpose);
         model.cmdDirMake_Click([&] {
             FolderDialogModel dialog(env.app);
             QVERIFY(dialog.dirDir_Change(sub));

@@ -11,7 +11,10 @@
 #include <QTest>
 
 using Outcome = DataSourceDialogModel::Outcome;
+using Opener = DataSourceDialogModel::Opener;
+using Purpose = ConditionFileWindowModel::Purpose;
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Opener)
 
 namespace {
 
@@ -60,13 +63,12 @@ private Q_SLOTS:
         s.app.settings.dataSourceName = QStringLiteral("売上データ");
         s.app.settings.connectionString = QStringLiteral("DSN=売上;UID=u;");
         s.app.settings.csvFileName = QStringLiteral("/tmp/出力.csv");
-        s.app.conditionFileMode = 1;
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, Opener::StartUp);
         QCOMPARE(dialog.lblODBCname, QStringLiteral("売上データ"));
         QCOMPARE(dialog.txtDbname, QStringLiteral("DSN=売上;UID=u;"));
         QCOMPARE(dialog.txtCsvname, QStringLiteral("/tmp/出力.csv"));
-        QCOMPARE(s.app.conditionFileMode, qint16(0));
         QCOMPARE(dialog.outcome(), Outcome::Open);
+        QVERIFY(!dialog.loaded());
     }
 
     void goAsksForMissingFields_data()
@@ -90,7 +92,7 @@ private Q_SLOTS:
         Session s;
         s.app.settings.connectionString = connectionString;
         s.app.settings.csvFileName = csvFile;
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, Opener::StartUp);
         s.app.settings.connectionString = QStringLiteral("untouched");
         dialog.cmdGo_Click();
         QCOMPARE(dialog.lblMsg, message);
@@ -109,7 +111,7 @@ private Q_SLOTS:
         s.app.settings.csvFileName = QStringLiteral(" /tmp/out put.csv ");
 
         // At start-up, nothing connected yet.
-        DataSourceDialogModel first(s.app);
+        DataSourceDialogModel first(s.app, Opener::StartUp);
         first.cmdGo_Click();
         QCOMPARE(first.outcome(), Outcome::Connected);
         QCOMPARE(first.lblMsg, QString());
@@ -119,12 +121,11 @@ private Q_SLOTS:
         QVERIFY(s.connectionOpen());
 
         // From the designer, with the connection open: it is replaced.
-        s.app.dataSourceDialogMode = 1;
-        DataSourceDialogModel second(s.app);
+        DataSourceDialogModel second(s.app, Opener::Designer);
         second.txtCsvname = QStringLiteral("/tmp/other.csv");
         second.cmdGo_Click();
         QCOMPARE(second.outcome(), Outcome::Connected);
-        QCOMPARE(s.app.dataSourceDialogMode, qint16(1));
+        QVERIFY(!second.loaded());
         QCOMPARE(s.app.settings.csvFileName, QStringLiteral("/tmp/other.csv"));
         QVERIFY(s.connectionOpen());
         QVERIFY(s.prompts.messages.isEmpty());
@@ -135,7 +136,7 @@ private Q_SLOTS:
         Session s;
         s.app.settings.connectionString = QStringLiteral("DSN=%1;").arg(kNoSuchSource);
         s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, Opener::StartUp);
         for (int attempt = 1; attempt <= 2; ++attempt) {
             dialog.cmdGo_Click();
             QCOMPARE(dialog.outcome(), Outcome::Open);
@@ -171,8 +172,7 @@ private Q_SLOTS:
         const QString previous = s.app.settings.connectionString;
         s.app.settings.dataSourceName = QStringLiteral("前の名前");
         s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
-        s.app.dataSourceDialogMode = 1;
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, Opener::Designer);
 
         s.prompts.dataSources.enqueue(backend.dsn);
         s.answerLoginFor(backend);
@@ -190,7 +190,6 @@ private Q_SLOTS:
         if (closeAfterwards) {
             dialog.cmdEnd_Click();
             QCOMPARE(dialog.outcome(), Outcome::Closed);
-            QCOMPARE(s.app.dataSourceDialogMode, qint16(9));
             // The new name stays; the designer goes back to the previous string.
             QCOMPARE(s.app.settings.dataSourceName, backend.dsn);
             QCOMPARE(Odbc_Restore(s.app.odbc, s.app.prompts, previous, s.app.settings.connectionString), qint16(0));
@@ -216,7 +215,7 @@ private Q_SLOTS:
         {
             Session s;
             s.app.settings.workFolder = folder.path() + u'/';
-            DataSourceDialogModel dialog(s.app);
+            DataSourceDialogModel dialog(s.app, Opener::StartUp);
             s.prompts.dataSources.enqueue(backend->dsn);
             dialog.cmdDbname_Click();
             QCOMPARE(dialog.txtDbname, kept);
@@ -227,8 +226,7 @@ private Q_SLOTS:
             QCOMPARE(s.app.settings.connectionString, kept);
             QVERIFY(s.connectionOpen());
 
-            s.app.conditionFileMode = 2;
-            ConditionFileWindowModel save(s.app);
+            ConditionFileWindowModel save(s.app, Purpose::Save);
             save.txtFile = QStringLiteral("monitor.tvd");
             save.cmdGo_Click();
             QVERIFY2(save.closed, qPrintable(save.lblMsg));
@@ -241,12 +239,13 @@ private Q_SLOTS:
 
         Session s;
         s.app.settings.workFolder = folder.path() + u'/';
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, Opener::StartUp);
         dialog.cmdRead_Click([&] {
-            ConditionFileWindowModel load(s.app);
+            ConditionFileWindowModel load(s.app, Purpose::Load);
             load.lstDetail_Click(0);
             load.cmdGo_Click();
-            QVERIFY2(load.closed, qPrintable(load.lblMsg));
+            [&] { QVERIFY2(load.closed, qPrintable(load.lblMsg)); }();
+            return load.loaded();
         });
         QCOMPARE(dialog.outcome(), Outcome::Loaded);
         QCOMPARE(s.app.settings.connectionString, kept);
@@ -276,8 +275,7 @@ private Q_SLOTS:
         s.app.settings.dataSourceName = QStringLiteral("前の名前");
         s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
         const Settings before = s.app.settings;
-        s.app.dataSourceDialogMode = 1;
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, Opener::Designer);
 
         if (atLogin) {
             s.prompts.dataSources.enqueue(backend.dsn);
@@ -302,29 +300,28 @@ private Q_SLOTS:
 
     void browseFailure_data()
     {
-        QTest::addColumn<qint16>("mode");
+        QTest::addColumn<Opener>("opener");
         QTest::addColumn<bool>("odbcOpen");
         QTest::addColumn<QString>("messageStart");
         // Unknown data source: the driver manager's own diagnostic.
-        QTest::newRow("error, start-up") << qint16(0) << true << QStringLiteral("error-1\rODBCエラー:[unixODBC]");
-        QTest::newRow("error, designer") << qint16(1) << true << QStringLiteral("error-1\rODBCエラー:[unixODBC]");
+        QTest::newRow("error, start-up") << Opener::StartUp << true << QStringLiteral("error-1\rODBCエラー:[unixODBC]");
+        QTest::newRow("error, designer") << Opener::Designer << true << QStringLiteral("error-1\rODBCエラー:[unixODBC]");
         // No handles at all: SQL_INVALID_HANDLE, and nothing to report.
-        QTest::newRow("invalid handle, start-up") << qint16(0) << false << QStringLiteral("error-2\rODBCエラー:");
-        QTest::newRow("invalid handle, designer") << qint16(1) << false << QStringLiteral("error-2\rODBCエラー:");
+        QTest::newRow("invalid handle, start-up") << Opener::StartUp << false << QStringLiteral("error-2\rODBCエラー:");
+        QTest::newRow("invalid handle, designer") << Opener::Designer << false << QStringLiteral("error-2\rODBCエラー:");
     }
     void browseFailure()
     {
-        QFETCH(qint16, mode);
+        QFETCH(Opener, opener);
         QFETCH(bool, odbcOpen);
         QFETCH(QString, messageStart);
         Session s(odbcOpen);
         s.app.settings.dataSourceName = QStringLiteral("前の名前");
         s.app.settings.connectionString = QStringLiteral("DSN=前;");
-        s.app.dataSourceDialogMode = mode;
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, opener);
         s.prompts.dataSources.enqueue(kNoSuchSource);
 
-        if (mode == 0) {
+        if (opener == Opener::StartUp) {
             QVERIFY_THROWS_EXCEPTION(ProgramEnded, dialog.cmdDbname_Click());
         } else {
             // From the designer the program goes on, so the unsaved design is not lost.
@@ -353,7 +350,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         Session s(false);
         s.app.settings.csvFileName = QStringLiteral("/data/前.csv");
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, Opener::StartUp);
         dialog.cmdGo_Click(); // leaves a message to be emptied
         dialog.txtCsvname = QStringLiteral("/data/前.csv");
         s.prompts.files.enqueue(chosen);
@@ -372,26 +369,23 @@ private Q_SLOTS:
 
     void closeButton_data()
     {
-        QTest::addColumn<qint16>("mode");
+        QTest::addColumn<Opener>("opener");
         QTest::addColumn<Outcome>("outcome");
-        QTest::addColumn<qint16>("modeAfter");
-        QTest::newRow("start-up") << qint16(0) << Outcome::EndProgram << qint16(0);
-        QTest::newRow("designer") << qint16(1) << Outcome::Closed << qint16(9);
+        QTest::newRow("start-up") << Opener::StartUp << Outcome::EndProgram;
+        QTest::newRow("designer") << Opener::Designer << Outcome::Closed;
     }
     void closeButton()
     {
-        QFETCH(qint16, mode);
+        QFETCH(Opener, opener);
         QFETCH(Outcome, outcome);
-        QFETCH(qint16, modeAfter);
         Session s(false);
         s.app.settings.connectionString = QStringLiteral("DSN=x;");
-        s.app.dataSourceDialogMode = mode;
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, opener);
         dialog.txtCsvname = QStringLiteral("/tmp/typed.csv");
         dialog.cmdEnd_Click();
         QCOMPARE(dialog.outcome(), outcome);
         QVERIFY(dialog.isClosed());
-        QCOMPARE(s.app.dataSourceDialogMode, modeAfter);
+        QVERIFY(!dialog.loaded());
         QCOMPARE(s.app.settings.connectionString, QStringLiteral("DSN=x;"));
         QCOMPARE(s.app.settings.csvFileName, QString());
         QVERIFY(s.prompts.messages.isEmpty());
@@ -412,22 +406,24 @@ private Q_SLOTS:
 
         Session s;
         s.app.settings.workFolder = folder.path() + u'/';
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, Opener::StartUp);
         dialog.cmdGo_Click(); // leaves a message to be emptied
-        qint16 modeInWindow = -1;
         s.answerLoginFor(backend); // the file keeps no password
         dialog.cmdRead_Click([&] {
-            modeInWindow = s.app.conditionFileMode;
-            ConditionFileWindowModel window(s.app);
-            QCOMPARE(window.listed.size(), 1);
-            window.lstDetail_Click(0);
-            window.cmdGo_Click();
-            QVERIFY2(window.closed, qPrintable(window.lblMsg));
+            ConditionFileWindowModel window(s.app, Purpose::Load);
+            [&] {
+                QCOMPARE(window.listed.size(), 1);
+                window.lstDetail_Click(0);
+                window.cmdGo_Click();
+                QVERIFY2(window.closed, qPrintable(window.lblMsg));
+            }();
+            return window.loaded();
         });
-        QCOMPARE(modeInWindow, qint16(1));
         QCOMPARE(dialog.outcome(), Outcome::Loaded);
         QCOMPARE(dialog.lblMsg, QString());
-        QCOMPARE(s.app.conditionFileMode, qint16(1));
+        QVERIFY(dialog.loaded());
+        QCOMPARE(dialog.loaded()->design.comment, QStringLiteral("売上"));
+        QVERIFY(!dialog.loaded()->csvNameRefused);
         QCOMPARE(s.app.settings.dataSourceName, QStringLiteral("条件の名前"));
         QCOMPARE(s.app.settings.csvFileName, carried.csvFileName);
         QCOMPARE(s.app.odbc.connected, qint16(1));
@@ -452,15 +448,17 @@ private Q_SLOTS:
         s.app.settings.dataSourceName = QStringLiteral("前の名前");
         s.app.settings.connectionString = backend.connectionString;
         s.app.settings.csvFileName = QStringLiteral("/tmp/前.csv");
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, Opener::Designer);
         dialog.cmdRead_Click([&] {
-            ConditionFileWindowModel window(s.app);
+            ConditionFileWindowModel window(s.app, Purpose::Load);
             window.lstDetail_Click(0);
             window.cmdGo_Click(); // the file's data source does not exist
-            QVERIFY(!window.closed);
+            [&] { QVERIFY(!window.closed); }();
             window.cmdEnd_Click();
+            [&] { QCOMPARE(window.outcome(), ConditionFileWindowModel::Outcome::Closed); }();
+            return window.loaded();
         });
-        QCOMPARE(s.app.conditionFileMode, qint16(0));
+        QVERIFY(!dialog.loaded());
         QCOMPARE(dialog.outcome(), Outcome::Open);
         QCOMPARE(dialog.lblODBCname, QStringLiteral("前の名前"));
         QCOMPARE(dialog.txtDbname, backend.connectionString);
@@ -473,10 +471,47 @@ private Q_SLOTS:
         QCOMPARE(connection_string::value(s.app.settings.connectionString, QStringLiteral("DSN")), std::optional<QString>(backend.dsn));
     }
 
+    // The user closed the window while a connect waited on the server: no
+    // message, and the dialog ends as "閉じる" does.
+    void givenUpWaitIsTheCloseButton_data()
+    {
+        QTest::addColumn<Opener>("opener");
+        QTest::addColumn<bool>("browse");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("実行, start-up") << Opener::StartUp << false << Outcome::EndProgram;
+        QTest::newRow("実行, designer") << Opener::Designer << false << Outcome::Closed;
+        QTest::newRow("..., start-up") << Opener::StartUp << true << Outcome::EndProgram;
+        QTest::newRow("..., designer") << Opener::Designer << true << Outcome::Closed;
+    }
+    void givenUpWaitIsTheCloseButton()
+    {
+        QFETCH(Opener, opener);
+        QFETCH(bool, browse);
+        QFETCH(Outcome, outcome);
+        Session s;
+        s.app.settings.connectionString = QStringLiteral("DSN=%1;").arg(kNoSuchSource);
+        s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
+        int waits = 0;
+        DataSourceDialogModel dialog(s.app, opener, [&](const std::function<void()> &) {
+            ++waits;
+            return false;
+        });
+        s.prompts.dataSources.enqueue(kNoSuchSource);
+        if (browse)
+            dialog.cmdDbname_Click();
+        else
+            dialog.cmdGo_Click();
+        QCOMPARE(waits, 1);
+        QCOMPARE(dialog.outcome(), outcome);
+        QCOMPARE(dialog.lblMsg, QString());
+        QVERIFY(s.prompts.messages.isEmpty());
+        QCOMPARE(s.app.odbc.connected, qint16(0));
+    }
+
     void csvNameKeys()
     {
         Session s(false);
-        DataSourceDialogModel dialog(s.app);
+        DataSourceDialogModel dialog(s.app, Opener::StartUp);
         dialog.cmdGo_Click();
         dialog.focusRequest.clear();
 

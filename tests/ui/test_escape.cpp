@@ -78,11 +78,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stayedOpen");
         QTest::addColumn<QString>("outcome");
         QTest::newRow("data source dialog at start-up") << u"frmDBsel start"_s << true << u"open"_s;
-        QTest::newRow("data source dialog from the designer") << u"frmDBsel designer"_s << false << u"mode 9"_s;
+        QTest::newRow("data source dialog from the designer") << u"frmDBsel designer"_s << false << u"closed"_s;
         QTest::newRow("value detail dialog") << u"frmDetail"_s << false << u"no value"_s;
         QTest::newRow("aggregate dialog") << u"frmExtend"_s << false << u"closed"_s;
         QTest::newRow("converter settings") << u"frmProp"_s << false << u"closed"_s;
-        QTest::newRow("condition file window") << u"frmRead"_s << false << u"mode 0"_s;
+        QTest::newRow("condition file window") << u"frmRead"_s << false << u"nothing loaded"_s;
         QTest::newRow("folder creation") << u"frmDir"_s << false << u"closed"_s;
         QTest::newRow("statement view") << u"frmSQLEdit"_s << false << u"cancelled"_s;
         QTest::newRow("about window") << u"frmVer"_s << false << u"closed"_s;
@@ -106,25 +106,20 @@ private Q_SLOTS:
         DetailExchange exchange;
 
         std::map<QString, Opening> openings;
-        auto dataSourceDialog = [&](qint16 mode) {
-            return Opening{[&app, mode] {
-                               app.dataSourceDialogMode = mode;
-                               FrmDBsel window(app, {});
-                               window.exec();
-                               app.dataSourceDialogMode = window.outcome() == DataSourceDialogModel::Outcome::EndProgram
-                                                              ? -1
-                                                              : app.dataSourceDialogMode;
-                           },
-                           [&app] {
-                               return app.dataSourceDialogMode == -1  ? u"program ended"_s
-                                      : app.dataSourceDialogMode == 9 ? u"mode 9"_s
-                                                                      : u"open"_s;
+        using Outcome = DataSourceDialogModel::Outcome;
+        auto dataSourceDialog = [&](FrmDBsel::Opener opener) {
+            auto ended = std::make_shared<Outcome>(Outcome::Open);
+            return Opening{[&app, opener, ended] { *ended = FrmDBsel::run(app, opener, {}).outcome; },
+                           [ended] {
+                               return *ended == Outcome::EndProgram ? u"program ended"_s
+                                      : *ended == Outcome::Closed   ? u"closed"_s
+                                                                    : u"open"_s;
                            }};
         };
         QString result = u"closed"_s;
         auto closed = [&result] { return result; };
-        openings[u"frmDBsel start"_s] = dataSourceDialog(0);
-        openings[u"frmDBsel designer"_s] = dataSourceDialog(1);
+        openings[u"frmDBsel start"_s] = dataSourceDialog(FrmDBsel::Opener::StartUp);
+        openings[u"frmDBsel designer"_s] = dataSourceDialog(FrmDBsel::Opener::Designer);
         if (dialog == u"frmDetail"_s) {
             REQUIRE_BACKEND("sqlite");
             db = std::make_unique<ConnectedApp>(*backend);
@@ -143,11 +138,8 @@ private Q_SLOTS:
                                     },
                                     closed};
         openings[u"frmProp"_s] = {[&] { FrmProp::run(app, dir.filePath(u"a.csv"_s), nullptr); }, closed};
-        openings[u"frmRead"_s] = {[&] {
-                                      app.conditionFileMode = 1;
-                                      FrmRead::run(app, nullptr);
-                                  },
-                                  [&] { return u"mode "_s + QString::number(app.conditionFileMode); }};
+        openings[u"frmRead"_s] = {[&] { result = FrmRead::load(app, nullptr) ? u"loaded"_s : u"nothing loaded"_s; },
+                                  closed};
         openings[u"frmDir"_s] = {[&] {
                                      FrmDir window(app);
                                      window.exec();

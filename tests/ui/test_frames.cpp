@@ -148,7 +148,7 @@ private Q_SLOTS:
 
         std::map<QString, std::function<void()>> openings;
         openings[u"frmDBsel"_s] = [&] {
-            FrmDBsel window(app, {});
+            FrmDBsel window(app, FrmDBsel::Opener::StartUp, {});
             window.exec();
         };
         openings[u"frmDetail"_s] = [&] {
@@ -160,10 +160,7 @@ private Q_SLOTS:
             FrmExtend::run(app, sel, selected);
         };
         openings[u"frmProp"_s] = [&] { FrmProp::run(app, dir.filePath(u"a.csv"_s), nullptr); };
-        openings[u"frmRead"_s] = [&] {
-            app.conditionFileMode = 1;
-            FrmRead::run(app, nullptr);
-        };
+        openings[u"frmRead"_s] = [&] { FrmRead::load(app, nullptr); };
         openings[u"frmDir"_s] = [&] {
             FrmDir window(app);
             window.exec();

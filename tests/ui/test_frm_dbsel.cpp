@@ -2,6 +2,7 @@
 #include "core/session_connect.h"
 #include "support/backends.h"
 #include "support/scripted_prompts.h"
+#include "support/silent_listener.h"
 #include "support/widgets.h"
 #include "ui/frm_dbsel.h"
 #include "ui/window_helpers.h"
@@ -11,16 +12,65 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using Outcome = DataSourceDialogModel::Outcome;
+using Opener = DataSourceDialogModel::Opener;
+Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Opener)
 
 namespace {
 
+// Scripted prompts that note a question or message asked off the window's
+// thread: each of them opens a window, which only that thread may do.
+class WatchedPrompts : public ScriptedPrompts {
+public:
+    int offThread = 0;
+
+    void showMessage(const QString &text) override
+    {
+        watch();
+        ScriptedPrompts::showMessage(text);
+    }
+    std::optional<QString> chooseDataSource(const QList<DataSourceInfo> &sources) override
+    {
+        watch();
+        return ScriptedPrompts::chooseDataSource(sources);
+    }
+    std::optional<Login> askLogin(const LoginRequest &request) override
+    {
+        watch();
+        return ScriptedPrompts::askLogin(request);
+    }
+
+private:
+    void watch()
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++offThread;
+    }
+};
+
 struct Session {
-    ScriptedPrompts prompts;
+    WatchedPrompts prompts;
     AppState app{prompts};
     Session() { Odbc_Open(app.odbc, app.prompts); }
+};
+
+// Counts the paint events a widget handles.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
 };
 
 // Shown and active, so that focus and keys behave as for the user.
@@ -50,7 +100,7 @@ private Q_SLOTS:
         s.app.settings.dataSourceName = QStringLiteral("売上データ");
         s.app.settings.connectionString = QStringLiteral("DSN=売上;PWD=secret;");
         s.app.settings.csvFileName = QStringLiteral("/tmp/出力.csv");
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
         showActive(dialog);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("ＯＤＢＣ名指定"));
         QVERIFY(dialog.windowFlags() & Qt::Tool);
@@ -74,7 +124,7 @@ private Q_SLOTS:
     {
         Session s;
         s.app.settings.csvFileName = QStringLiteral("/tmp/old.csv");
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
         showActive(dialog);
         auto *txtCsvname = child<QLineEdit>(&dialog, "txtCsvname");
         txtCsvname->setFocus(Qt::TabFocusReason);
@@ -92,7 +142,7 @@ private Q_SLOTS:
     void goWithEmptyFieldsShowsStatus()
     {
         Session s;
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
         showActive(dialog);
         auto *lblMsg = child<QLabel>(&dialog, "lblMsg");
         auto *txtCsvname = child<QLineEdit>(&dialog, "txtCsvname");
@@ -102,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(dialog.isVisible());
 
         s.app.settings.connectionString = QStringLiteral("DSN=x;");
-        FrmDBsel second(s.app, {});
+        FrmDBsel second(s.app, Opener::StartUp, {});
         showActive(second);
         lblMsg = child<QLabel>(&second, "lblMsg");
         txtCsvname = child<QLineEdit>(&second, "txtCsvname");
@@ -122,14 +172,12 @@ private Q_SLOTS:
     void closingFromTheDesigner()
     {
         Session s;
-        s.app.dataSourceDialogMode = 1;
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::Designer, {});
         showActive(dialog);
         QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&dialog, "cmdGo"));
         QTest::mouseClick(child<QPushButton>(&dialog, "cmdEnd"), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.outcome(), Outcome::Closed);
-        QCOMPARE(s.app.dataSourceDialogMode, qint16(9));
     }
 
     // A close box that the window manager shows although the dialog asks for
@@ -137,36 +185,31 @@ private Q_SLOTS:
     // ends the program.
     void closeBoxIsTheCloseButton_data()
     {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("outcome");
-        QTest::addColumn<int>("modeAfter");
-        QTest::newRow("from the designer") << 1 << int(Outcome::Closed) << 9;
-        QTest::newRow("at start-up") << 0 << int(Outcome::EndProgram) << 0;
+        QTest::addColumn<Opener>("opener");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("from the designer") << Opener::Designer << Outcome::Closed;
+        QTest::newRow("at start-up") << Opener::StartUp << Outcome::EndProgram;
     }
     void closeBoxIsTheCloseButton()
     {
-        QFETCH(int, mode);
-        QFETCH(int, outcome);
-        QFETCH(int, modeAfter);
+        QFETCH(Opener, opener);
+        QFETCH(Outcome, outcome);
         Session s;
-        s.app.dataSourceDialogMode = qint16(mode);
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, opener, {});
         bool closed = false;
         const int result = execWith(dialog, [&] { closed = dialog.close(); });
         QVERIFY(closed);
         QCOMPARE(result, int(QDialog::Accepted));
-        QCOMPARE(int(dialog.outcome()), outcome);
-        QCOMPARE(s.app.dataSourceDialogMode, qint16(modeAfter));
+        QCOMPARE(dialog.outcome(), outcome);
     }
 
     void closeAtStartUpEndsProgram()
     {
         Session s;
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
         const int result = execWith(dialog, [&] { QTest::mouseClick(child<QPushButton>(&dialog, "cmdEnd"), Qt::LeftButton); });
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(dialog.outcome(), Outcome::EndProgram);
-        QCOMPARE(s.app.dataSourceDialogMode, qint16(0));
     }
 
     void browseThenConnectCloses()
@@ -177,7 +220,7 @@ private Q_SLOTS:
         const Backend backend = backends.first();
         Session s;
         s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
-        FrmDBsel dialog(s.app, {});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
         s.prompts.dataSources.enqueue(backend.dsn);
         if (!backend.password.isEmpty())
             s.prompts.logins.enqueue(Login{backend.user, backend.password});
@@ -194,6 +237,95 @@ private Q_SLOTS:
         QVERIFY(s.prompts.messages.isEmpty());
     }
 
+    // The login the driver asks for is asked on the window's thread, while
+    // the connects around it run off it.
+    void loginIsAskedOnTheWindowsThread()
+    {
+        REQUIRE_BACKEND("postgresql");
+        Session s;
+        s.app.settings.connectionString = QStringLiteral("DSN=%1;").arg(backend->dsn);
+        s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
+        s.prompts.logins.enqueue(Login{backend->user, backend->password});
+        FrmDBsel dialog(s.app, Opener::StartUp, {});
+        const int result = execWith(dialog, [&] { QTest::mouseClick(child<QPushButton>(&dialog, "cmdGo"), Qt::LeftButton); });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(dialog.outcome(), Outcome::Connected);
+        QCOMPARE(s.prompts.loginRequests.size(), 1);
+        QCOMPARE(s.prompts.offThread, 0);
+        QVERIFY(s.app.odbc.openCursor().ok());
+    }
+
+    // A server that takes the connection and never answers: while "実行"
+    // waits, the dialog paints, its controls are disabled and the busy
+    // pointer shows; the close box gives the connect up without a message and
+    // counts as "閉じる". The connection it left is discarded, and the next
+    // connect works.
+    void closeBoxGivesUpASilentConnect_data()
+    {
+        QTest::addColumn<Opener>("opener");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("from the designer") << Opener::Designer << Outcome::Closed;
+        QTest::newRow("at start-up") << Opener::StartUp << Outcome::EndProgram;
+    }
+    void closeBoxGivesUpASilentConnect()
+    {
+        QFETCH(Opener, opener);
+        QFETCH(Outcome, outcome);
+        REQUIRE_BACKEND("postgresql");
+        SilentListener silent;
+        Session s;
+        s.app.odbc.loginTimeoutSeconds = 0; // only the close box ends this wait
+        s.app.settings.connectionString =
+            QStringLiteral("DRIVER=TorvelPostgreSQL;Servername=127.0.0.1;Port=%1;Database=torvel;UID=torvel;PWD=x;")
+                .arg(silent.port());
+        s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
+        FrmDBsel dialog(s.app, opener, {});
+        PaintCounter painted(&dialog);
+        auto *cmdGo = child<QPushButton>(&dialog, "cmdGo");
+
+        bool controlsDisabled = false;
+        bool paintedWhileWaiting = false;
+        bool busyPointer = false;
+        int paintsBefore = -1;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, &dialog, [&] {
+            if (cmdGo->isEnabled())
+                return; // the connect has not started
+            if (paintsBefore < 0) {
+                controlsDisabled = !child<QPushButton>(&dialog, "cmdEnd")->isEnabled()
+                                   && !child<QLineEdit>(&dialog, "txtCsvname")->isEnabled();
+                paintsBefore = painted.paints;
+                dialog.update();
+                return;
+            }
+            paintedWhileWaiting = paintedWhileWaiting || painted.paints > paintsBefore;
+            const QCursor *cursor = QApplication::overrideCursor();
+            busyPointer = cursor && cursor->shape() == Qt::WaitCursor;
+            if (!paintedWhileWaiting || !busyPointer)
+                return;
+            look.stop();
+            dialog.close();
+        });
+        const int result = execWith(dialog, [&] {
+            look.start();
+            QTest::mouseClick(cmdGo, Qt::LeftButton);
+        });
+
+        QVERIFY(controlsDisabled);
+        QVERIFY(paintedWhileWaiting);
+        QVERIFY(busyPointer);
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(dialog.outcome(), outcome);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY2(s.prompts.messages.isEmpty(), qPrintable(s.prompts.messages.join(u'|')));
+        QCOMPARE(s.app.odbc.connected, qint16(0));
+
+        QString connection = backend->connectionString;
+        QCOMPARE(Odbc_Connect(s.app.odbc, s.app.prompts, connection), qint16(0));
+        QVERIFY(s.app.odbc.openCursor().ok());
+    }
+
     void readButtonRunsConditionFileWindow_data()
     {
         QTest::addColumn<bool>("loaded");
@@ -204,18 +336,26 @@ private Q_SLOTS:
     {
         QFETCH(bool, loaded);
         Session s;
-        s.app.dataSourceDialogMode = 1;
-        qint16 modeSeen = -1;
-        FrmDBsel dialog(s.app, [&] {
-            modeSeen = s.app.conditionFileMode;
+        int opened = 0;
+        LoadedDesign design;
+        design.design.tableName = QStringLiteral("売上");
+        design.csvNameRefused = true;
+        FrmDBsel dialog(s.app, Opener::Designer, [&]() -> std::optional<LoadedDesign> {
+            ++opened;
             if (!loaded)
-                s.app.conditionFileMode = 0; // the condition file window's close button
+                return std::nullopt; // the condition file window's close button
+            return design;
         });
         showActive(dialog);
         QTest::mouseClick(child<QPushButton>(&dialog, "cmdRead"), Qt::LeftButton);
-        QCOMPARE(modeSeen, qint16(1));
+        QCOMPARE(opened, 1);
         QCOMPARE(dialog.isVisible(), !loaded);
         QCOMPARE(dialog.outcome(), loaded ? Outcome::Loaded : Outcome::Open);
+        QCOMPARE(bool(dialog.result().loaded), loaded);
+        if (loaded) {
+            QCOMPARE(dialog.result().loaded->design.tableName, QStringLiteral("売上"));
+            QVERIFY(dialog.result().loaded->csvNameRefused);
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 #include "condfile/texts.h"
 #include "core/ini_file.h"
 #include "designer/design_capture.h"
+#include "ui/frm_dbsel.h"
 #include "ui/frm_excel.h"
 #include "support/connected_app.h"
 #include "support/csv_reader.h"
@@ -37,6 +38,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The designer on the SQLite test database, shown, with its first activation done.
@@ -48,7 +51,9 @@ struct Shown {
     SettingsFile settingsFile{dir.filePath(QStringLiteral("torvelo.ini"))};
     QStringList opened;
     int conditionFileWindows = 0;
-    std::function<void()> conditionFileWindow; // what the condition file window does when it opens
+    // What the condition file window does when it opens to load, and what it loaded.
+    std::function<std::optional<LoadedDesign>()> loadConditionFile;
+    std::function<DataSourceDialogModel::Result()> dataSourceDialog; // what "環境設定" opens
     FrmExcel window;
 
     explicit Shown(const Backend &backend)
@@ -64,10 +69,13 @@ struct Shown {
     {
         DesignerWindows w;
         w.openCsv = [this](const QString &csv) { opened << csv; };
-        w.conditionFileWindow = [this] {
+        w.loadConditionFile = [this]() -> std::optional<LoadedDesign> {
             ++conditionFileWindows;
-            if (conditionFileWindow)
-                conditionFileWindow();
+            return loadConditionFile ? loadConditionFile() : std::nullopt;
+        };
+        w.saveConditionFile = [this] { ++conditionFileWindows; };
+        w.dataSourceDialog = [this] {
+            return dataSourceDialog ? dataSourceDialog() : DataSourceDialogModel::Result{};
         };
         return w;
     }
@@ -420,11 +428,12 @@ private Q_SLOTS:
         const QString tvd = s.dir.filePath(QStringLiteral("loaded.tvd"));
         QCOMPARE(WriteConditionFile(tvd, design, settings), qint16(0));
         QTest::keyClicks(s.child<QLineEdit>("txtName"), QStringLiteral("typed.csv"));
-        s.conditionFileWindow = [&] {
-            ConditionFileWindowModel model(s.db.app);
+        s.loadConditionFile = [&] {
+            ConditionFileWindowModel model(s.db.app, ConditionFileWindowModel::Purpose::Load);
             model.lblFile = tvd;
             model.cmdGo_Click();
-            QVERIFY2(model.closed, qPrintable(model.lblMsg));
+            [&] { QVERIFY2(model.closed, qPrintable(model.lblMsg)); }();
+            return model.loaded();
         };
         s.click("cmdRead");
         QCOMPARE(s.conditionFileWindows, 1);
@@ -716,6 +725,89 @@ private Q_SLOTS:
         s.seams.whileYielding = nullptr;
         QTest::keyClick(table, Qt::Key_Down);
         QVERIFY(table->currentText() != picked);
+    }
+
+    // "環境設定" that connects anew, by "実行" or by loading a condition file,
+    // leaves a designer that matches the cleared design: no table, no
+    // columns, and no value or "Or" of the old design greyed in its rows (a
+    // loaded design fills only its own rows). "閉じる" keeps the design.
+    void dataSourceChangeLeavesNoStaleValues_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("実行") << QStringLiteral("cmdGo");
+        QTest::newRow("読　込") << QStringLiteral("cmdRead");
+        QTest::newRow("閉じる") << QStringLiteral("cmdEnd");
+    }
+    void dataSourceChangeLeavesNoStaleValues()
+    {
+        QFETCH(QString, button);
+        REQUIRE_BACKEND("sqlite");
+        Shown s(*backend);
+        s.db.app.settings.csvFileName = s.dir.filePath(QStringLiteral("out.csv"));
+        s.pick("cmbTable", QStringLiteral("売上"));
+        s.click("cmdSelAll");
+        s.pick("cmbSitem0", QStringLiteral("数量"));
+        QTest::keyClicks(s.child<QLineEdit>("txtKey10"), QStringLiteral("3"));
+        s.pick("cmbSitem1", QStringLiteral("日付"));
+        s.child<QRadioButton>("optOr0")->click(); // the frame takes it once row 1 has a column
+        QVERIFY(s.child<QRadioButton>("optOr0")->isChecked());
+        s.pick("cmbPtn1", QStringLiteral("範囲"));
+        QTest::keyClicks(s.child<QLineEdit>("txtKey11"), QStringLiteral("'2020/01/01'"));
+        QTest::keyClicks(s.child<QLineEdit>("txtKey21"), QStringLiteral("'2020/12/31'"));
+        s.pick("cmbKitem0", QStringLiteral("伝票番号"));
+
+        QueryDesign design;
+        design.tableName = QStringLiteral("売上");
+        design.selectedItems = {QStringLiteral("商品名")};
+        design.conditions = {ConditionRow{QStringLiteral("商品名"), 0, QStringLiteral("'りんご'"), QString(), false}};
+        Settings carried;
+        carried.connectionString = backend->connectionString;
+        carried.csvFileName = s.dir.filePath(QStringLiteral("loaded.csv"));
+        const QString tvd = s.dir.filePath(QStringLiteral("loaded.tvd"));
+        QCOMPARE(WriteConditionFile(tvd, design, carried), qint16(0));
+        s.dataSourceDialog = [&] {
+            FrmDBsel dialog(s.db.app, FrmDBsel::Opener::Designer, [&] {
+                ConditionFileWindowModel model(s.db.app, ConditionFileWindowModel::Purpose::Load);
+                model.lblFile = tvd;
+                model.cmdGo_Click();
+                return model.loaded();
+            }, &s.window);
+            QTimer::singleShot(0, &dialog, [&] {
+                QTest::mouseClick(dialog.findChild<QPushButton *>(button), Qt::LeftButton);
+            });
+            dialog.exec();
+            return dialog.result();
+        };
+        s.click("cmdEnv");
+        QVERIFY2(s.db.prompts.messages.isEmpty(), qPrintable(s.db.prompts.messages.join(u'|')));
+
+        auto text = [&](const char *name) { return s.child<QLineEdit>(name)->text(); };
+        if (button == QLatin1String("cmdEnd")) {
+            QCOMPARE(s.child<QComboBox>("cmbTable")->currentText(), QStringLiteral("売上"));
+            QCOMPARE(text("txtKey10"), QStringLiteral("3"));
+            QVERIFY(s.child<QRadioButton>("optOr0")->isChecked());
+            QCOMPARE(text("txtKey21"), QStringLiteral("'2020/12/31'"));
+            QCOMPARE(s.child<QComboBox>("cmbKitem0")->currentText(), QStringLiteral("伝票番号"));
+            return;
+        }
+        const bool loaded = button == QLatin1String("cmdRead");
+        QCOMPARE(s.child<QComboBox>("cmbTable")->currentText(), loaded ? QStringLiteral("売上") : QString());
+        QCOMPARE(s.child<QListWidget>("lstSelected")->count(), loaded ? 1 : 0);
+        QCOMPARE(s.child<QComboBox>("cmbKitem0")->currentIndex(), loaded ? 0 : -1);
+        QCOMPARE(s.child<QComboBox>("cmbKptn0")->isEnabled(), false);
+        for (int row = 0; row < DesignerModel::kConditionRows; ++row) {
+            const QString rowName = QString::number(row);
+            auto *key1 = s.window.findChild<QLineEdit *>(u"txtKey1"_s + rowName);
+            auto *key2 = s.window.findChild<QLineEdit *>(u"txtKey2"_s + rowName);
+            const bool loadedRow = loaded && row == 0;
+            QCOMPARE(key1->text(), loadedRow ? QStringLiteral("'りんご'") : QString());
+            QCOMPARE(key1->isEnabled(), loadedRow);
+            QCOMPARE(key2->text(), QString());
+            QVERIFY(!key2->isEnabled());
+            QCOMPARE(s.window.findChild<QLabel *>(u"lblType"_s + rowName)->text().isEmpty(), !loadedRow);
+            if (row < DesignerModel::kConditionRows - 1)
+                QVERIFY(s.window.findChild<QRadioButton *>(u"optAnd"_s + rowName)->isChecked());
+        }
     }
 
     void closeBoxAsksNothing()

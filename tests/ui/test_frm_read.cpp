@@ -7,6 +7,7 @@
 #include "support/backends.h"
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
+#include "support/silent_listener.h"
 #include "support/widgets.h"
 #include "ui/frm_dir.h"
 #include "ui/frm_read.h"
@@ -95,8 +96,8 @@ private Q_SLOTS:
         app.design.tableName = u"t_types"_s;
         app.settings.csvFileName = u"/data/月次.csv"_s;
 
-        app.conditionFileMode = 2;
-        whenShown<FrmRead>([](FrmRead *window) {
+        FrmRead::Outcome saved = FrmRead::Outcome::Open;
+        whenShown<FrmRead>([&saved](FrmRead *window) {
             QCOMPARE(window->windowTitle(), u"条件ファイル保存"_s);
             QCOMPARE(window->minimumSize(), window->maximumSize());
             QVERIFY(!(window->windowFlags() & Qt::WindowCloseButtonHint));
@@ -113,10 +114,11 @@ private Q_SLOTS:
             QCOMPARE(txtFile->palette().color(QPalette::Base), QColor(Qt::white));
             type(txtDetail, u"毎月 1 日, 全店"_s);
             click(window, "cmdGo");
+            saved = window->outcome();
         });
-        FrmRead::run(app, nullptr);
+        FrmRead::save(app, nullptr);
 
-        QCOMPARE(app.conditionFileMode, qint16(2));
+        QCOMPARE(saved, FrmRead::Outcome::Saved);
         QCOMPARE(QDir(desk.dir.path()).entryList(QDir::Files), QStringList{u"月次売上.tvd"_s});
         QCOMPARE(QDir::currentPath(), app_paths::programFolder());
 
@@ -128,7 +130,6 @@ private Q_SLOTS:
         app.design = QueryDesign();
         app.settings.csvFileName = u"/data/other.csv"_s;
 
-        app.conditionFileMode = 1;
         whenShown<FrmRead>([&desk](FrmRead *window) {
             QCOMPARE(window->windowTitle(), u"条件ファイル読み込み"_s);
             QCOMPARE(child<QPushButton>(window, "cmdGo")->text(), u"読み込み"_s);
@@ -142,10 +143,12 @@ private Q_SLOTS:
             QCOMPARE(child<QLineEdit>(window, "txtDetail")->text(), u"毎月 1 日"_s);
             click(window, "cmdGo");
         });
-        FrmRead::run(app, nullptr);
+        const std::optional<LoadedDesign> loaded = FrmRead::load(app, nullptr);
 
         QVERIFY2(desk.prompts.messages.isEmpty(), qPrintable(desk.prompts.messages.join(u'|')));
-        QCOMPARE(app.conditionFileMode, qint16(1));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->design.tableName, u"t_types"_s);
+        QVERIFY(!loaded->csvNameRefused);
         QCOMPARE(app.design.tableName, u"t_types"_s);
         QCOMPARE(app.design.comment, u"毎月 1 日, 全店"_s);
         QCOMPARE(app.settings.csvFileName, u"/data/月次.csv"_s);
@@ -156,13 +159,89 @@ private Q_SLOTS:
         QCOMPARE(QDir::currentPath(), app_paths::programFolder());
     }
 
+    // A file whose server takes the connection and never answers: while the
+    // load waits, the window paints with its controls disabled; its close box
+    // gives the connect up without a message, and the window closes as its
+    // close button does, back on the connection and design it was opened with.
+    void closeBoxGivesUpASilentLoad()
+    {
+        REQUIRE_BACKEND("postgresql");
+        const QString sqlite = qEnvironmentVariable("TORVEL_TEST_SQLITE_CONN");
+        if (sqlite.isEmpty())
+            QSKIP(qPrintable(missingBackendMessage(u"sqlite"_s)));
+        SilentListener silent;
+        Desk desk;
+        AppState &app = desk.app;
+        Odbc_Open(app.odbc, app.prompts);
+        app.settings.connectionString = sqlite;
+        QCOMPARE(Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString), qint16(0));
+        const QString opened = app.settings.connectionString;
+        app.design.tableName = u"t_types"_s;
+        app.odbc.loginTimeoutSeconds = 0; // only the close box ends this wait
+        QueryDesign design;
+        design.tableName = u"elsewhere"_s;
+        Settings carried;
+        carried.connectionString =
+            u"DRIVER=TorvelPostgreSQL;Servername=127.0.0.1;Port=%1;Database=torvel;UID=torvel;PWD=x;"_s.arg(silent.port());
+        QCOMPARE(WriteConditionFile(desk.path(u"silent.tvd"_s), design, carried), qint16(0));
+
+        bool controlsDisabled = false;
+        bool paintedWhileWaiting = false;
+        whenShown<FrmRead>([&](FrmRead *window) {
+            clickItem(child<QListWidget>(window, "lstDetail"), 0);
+            auto *cmdGo = child<QPushButton>(window, "cmdGo");
+            int paints = 0;
+            struct Counter : QObject {
+                int &paints;
+                explicit Counter(int &p) : paints(p) {}
+                bool eventFilter(QObject *, QEvent *event) override
+                {
+                    if (event->type() == QEvent::Paint)
+                        ++paints;
+                    return false;
+                }
+            } counter(paints);
+            window->installEventFilter(&counter);
+            int paintsBefore = -1;
+            QTimer look;
+            look.setInterval(20);
+            QObject::connect(&look, &QTimer::timeout, window, [&] {
+                if (cmdGo->isEnabled())
+                    return; // the connect has not started
+                if (paintsBefore < 0) {
+                    controlsDisabled = !child<QPushButton>(window, "cmdEnd")->isEnabled()
+                                       && !child<QListWidget>(window, "lstDetail")->isEnabled();
+                    paintsBefore = paints;
+                    window->update();
+                    return;
+                }
+                if (paints == paintsBefore)
+                    return;
+                paintedWhileWaiting = true;
+                look.stop();
+                window->close();
+            });
+            look.start();
+            click(window, "cmdGo");
+            window->removeEventFilter(&counter);
+        });
+        QVERIFY(!FrmRead::load(app, nullptr));
+
+        QVERIFY(controlsDisabled);
+        QVERIFY(paintedWhileWaiting);
+        QVERIFY2(desk.prompts.messages.isEmpty(), qPrintable(desk.prompts.messages.join(u'|')));
+        QCOMPARE(app.settings.connectionString, opened);
+        QCOMPARE(app.design.tableName, u"t_types"_s);
+        QVERIFY(tableReachable(app, u"t_types"_s));
+    }
+
     // Enter names the file without saving; a refusal keeps the window open
-    // with the reason and the focus on the name; the close button clears the mode.
+    // with the reason and the focus on the name; the close button ends it unsaved.
     void enterAndRefusalThenClose()
     {
         Desk desk;
-        desk.app.conditionFileMode = 2;
-        whenShown<FrmRead>([&desk](FrmRead *window) {
+        FrmRead::Outcome ended = FrmRead::Outcome::Open;
+        whenShown<FrmRead>([&desk, &ended](FrmRead *window) {
             auto *txtFile = child<QLineEdit>(window, "txtFile");
             type(txtFile, u"  plan.txt "_s);
             QTest::keyClick(txtFile, Qt::Key_Return);
@@ -176,9 +255,10 @@ private Q_SLOTS:
             QCOMPARE(child<QLabel>(window, "lblMsg")->text(), u"識別子は'.tvd'を指定してください"_s);
             QVERIFY(txtFile->hasFocus());
             click(window, "cmdEnd");
+            ended = window->outcome();
         });
-        FrmRead::run(desk.app, nullptr);
-        QCOMPARE(desk.app.conditionFileMode, qint16(0));
+        FrmRead::save(desk.app, nullptr);
+        QCOMPARE(ended, FrmRead::Outcome::Closed);
         QCOMPARE(QDir(desk.dir.path()).entryList(QDir::Files), QStringList());
     }
 
@@ -190,7 +270,6 @@ private Q_SLOTS:
         QueryDesign design;
         design.comment = u"下の階"_s;
         QCOMPARE(WriteConditionFile(desk.path(u"sub/inner.tvd"_s), design, desk.app.settings), qint16(0));
-        desk.app.conditionFileMode = 1;
         whenShown<FrmRead>([&desk](FrmRead *window) {
             auto *list = child<QListWidget>(window, "lstDetail");
             auto *drives = child<QComboBox>(window, "drvDrive");
@@ -206,7 +285,7 @@ private Q_SLOTS:
             QCOMPARE(child<QLabel>(window, "lblMsg")->text(), u"ファイルを選択してください"_s);
             click(window, "cmdEnd");
         });
-        FrmRead::run(desk.app, nullptr);
+        QVERIFY(!FrmRead::load(desk.app, nullptr));
         QCOMPARE(desk.app.settings.workFolder, desk.path(u"sub/"_s));
     }
 
@@ -225,7 +304,6 @@ private Q_SLOTS:
         const QString created = desk.path(name);
         if (message.isEmpty())
             desk.prompts.answers.enqueue(Answer::Yes);
-        desk.app.conditionFileMode = 2;
         whenShown<FrmRead>([&](FrmRead *window) {
             whenShown<FrmDir>([&](FrmDir *dialog) {
                 QCOMPARE(dialog->windowTitle(), u"フォルダ作成"_s);
@@ -251,7 +329,7 @@ private Q_SLOTS:
             QCOMPARE(folderShown(window), message.isEmpty() ? created : desk.dir.path());
             click(window, "cmdEnd");
         });
-        FrmRead::run(desk.app, nullptr);
+        FrmRead::save(desk.app, nullptr);
 
         const QStringList question = message.isEmpty() ? QStringList{created + u"のフォルダを作成しますか"_s} : QStringList();
         QCOMPARE(desk.prompts.messages, question);
