@@ -16,9 +16,9 @@
 #include "designer/create_csv.h"
 #include "export/background_work.h"
 #include "export/run_seams.h"
-#include "ui/frm_excel.h"
-#include "ui/frm_sql_edit.h"
-#include "ui/frm_status.h"
+#include "ui/designer_window.h"
+#include "ui/statement_dialog.h"
+#include "ui/progress_window.h"
 #include "ui/qt_run_seams.h"
 
 #include <QApplication>
@@ -121,15 +121,15 @@ int main(int argc, char **argv)
     if (Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString) != 0)
         return 3;
     RunControl control;
-    FrmStatus progress(app);
+    ProgressWindow progress(app);
     progress.cancelThrough(&control);
-    FrmSQLEdit statementView(app);
+    StatementDialog statementView(app);
     QtEventPump events;
     DBusScreenSaver screenSaver(QDBusConnection(QStringLiteral("none")));
     RunSeams seams{progress, events, screenSaver, statementView, &control};
     QTemporaryDir scratch;
     SettingsFile settingsFile(scratch.filePath(QStringLiteral("torvelo.ini")));
-    FrmExcel designer(app, settingsFile, seams, DesignerWindows{});
+    DesignerWindow designer(app, settingsFile, seams, DesignerWindows{});
     designer.show();
     designer.firstActivation();
     PaintGaps gaps(&designer);
@@ -141,7 +141,7 @@ int main(int argc, char **argv)
     int status = 0;
     for (const auto &[name, view, afterRows] : {std::tuple{"statement", sleeping, false}, std::tuple{"fetch", trickling, true}}) {
         DesignerModel &d = designer.model();
-        d.Table_Refresh();
+        d.refreshTables();
         for (int i = 0; i < d.tables.size(); ++i) {
             if (d.tables[i].name == view)
                 d.pickTable(i);

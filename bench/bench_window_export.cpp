@@ -9,9 +9,9 @@
 #include "designer/design_capture.h"
 #include "export/background_work.h"
 #include "export/run_seams.h"
-#include "ui/frm_excel.h"
-#include "ui/frm_sql_edit.h"
-#include "ui/frm_status.h"
+#include "ui/designer_window.h"
+#include "ui/statement_dialog.h"
+#include "ui/progress_window.h"
 #include "ui/qt_run_seams.h"
 #include "core/session_connect.h"
 
@@ -40,15 +40,15 @@ int main(int argc, char **argv)
         return 3;
 
     RunControl control;
-    FrmStatus progress(app);
+    ProgressWindow progress(app);
     progress.cancelThrough(&control);
-    FrmSQLEdit statementView(app);
+    StatementDialog statementView(app);
     QtEventPump events;
     DBusScreenSaver screenSaver;
     RunSeams seams{progress, events, screenSaver, statementView, &control};
     QTemporaryDir scratch;
     SettingsFile settingsFile(scratch.filePath(QStringLiteral("torvelo.ini")));
-    FrmExcel designer(app, settingsFile, seams, DesignerWindows{});
+    DesignerWindow designer(app, settingsFile, seams, DesignerWindows{});
     designer.applyAtFirstActivation(LoadedDesign{app.design, false});
     designer.show();
     designer.firstActivation();

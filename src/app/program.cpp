@@ -3,15 +3,15 @@
 #include "core/app_paths.h"
 #include "core/settings.h"
 #include "export/document_launch.h"
-#include "ui/frm_dbsel.h"
-#include "ui/frm_detail.h"
-#include "ui/frm_excel.h"
-#include "ui/frm_extend.h"
-#include "ui/frm_prop.h"
-#include "ui/frm_read.h"
-#include "ui/frm_sql_edit.h"
-#include "ui/frm_status.h"
-#include "ui/frm_ver.h"
+#include "ui/data_source_dialog.h"
+#include "ui/detail_dialog.h"
+#include "ui/designer_window.h"
+#include "ui/aggregate_dialog.h"
+#include "ui/converter_dialog.h"
+#include "ui/condition_file_dialog.h"
+#include "ui/statement_dialog.h"
+#include "ui/progress_window.h"
+#include "ui/version_dialog.h"
 #include "ui/qt_run_seams.h"
 #include "core/session_connect.h"
 
@@ -32,7 +32,7 @@ bool Program::start()
     Odbc_Open(m_app.odbc, m_app.prompts);
     for (;;) {
         DataSourceDialogModel::Result result =
-            FrmDBsel::run(m_app, FrmDBsel::Opener::StartUp, [this] { return loadConditionFileOverDialog(); });
+            DataSourceDialog::run(m_app, DataSourceDialog::Opener::StartUp, [this] { return loadConditionFileOverDialog(); });
         if (result.outcome == DataSourceDialogModel::Outcome::EndProgram)
             return false;
         if (m_app.settings.connectionString.isEmpty())
@@ -47,29 +47,29 @@ bool Program::start()
 
 void Program::showDesigner()
 {
-    m_progress = std::make_unique<FrmStatus>(m_app);
+    m_progress = std::make_unique<ProgressWindow>(m_app);
     m_progress->cancelThrough(&m_runControl);
-    m_statementView = std::make_unique<FrmSQLEdit>(m_app);
+    m_statementView = std::make_unique<StatementDialog>(m_app);
     m_events = std::make_unique<QtEventPump>();
     m_screenSaver = std::make_unique<DBusScreenSaver>();
     m_seams = std::make_unique<RunSeams>(RunSeams{*m_progress, *m_events, *m_screenSaver, *m_statementView, &m_runControl});
 
     DesignerWindows windows;
     windows.dataSourceDialog = [this] {
-        return FrmDBsel::run(m_app, FrmDBsel::Opener::Designer, [this] { return loadConditionFileOverDialog(); },
+        return DataSourceDialog::run(m_app, DataSourceDialog::Opener::Designer, [this] { return loadConditionFileOverDialog(); },
                              m_designer.get());
     };
-    windows.loadConditionFile = [this] { return FrmRead::load(m_app, m_designer.get()); };
-    windows.saveConditionFile = [this] { FrmRead::save(m_app, m_designer.get()); };
+    windows.loadConditionFile = [this] { return ConditionFileDialog::load(m_app, m_designer.get()); };
+    windows.saveConditionFile = [this] { ConditionFileDialog::save(m_app, m_designer.get()); };
     windows.detail = [this](int k) { openDetail(k); };
     windows.extend = [this] {
         DesignerModel &d = m_designer->model();
-        FrmExtend::run(m_app, d.lstSel, d.lstSelected, m_designer.get());
+        AggregateDialog::run(m_app, d.lstSel, d.lstSelected, m_designer.get());
     };
-    windows.about = [this] { FrmVer::run(m_app, m_designer.get()); };
+    windows.about = [this] { VersionDialog::run(m_app, m_designer.get()); };
     windows.openCsv = [this](const QString &csv) { openCsvAfterRun(m_app, csv); };
-    windows.convert = [this](const QString &csvFile) { FrmProp::run(m_app, csvFile, m_designer.get()); };
-    m_designer = std::make_unique<FrmExcel>(m_app, m_settingsFile, *m_seams, windows);
+    windows.convert = [this](const QString &csvFile) { ConverterDialog::run(m_app, csvFile, m_designer.get()); };
+    m_designer = std::make_unique<DesignerWindow>(m_app, m_settingsFile, *m_seams, windows);
     m_designer->applyAtFirstActivation(std::move(m_startDesign));
     m_startDesign.reset();
     m_designer->setWindowIcon(QIcon(QStringLiteral(":/torvel.svg")));
@@ -79,7 +79,7 @@ void Program::showDesigner()
 std::optional<LoadedDesign> Program::loadConditionFileOverDialog()
 {
     // Owned by the data source dialog that opens it, so that it stays above it.
-    return FrmRead::load(m_app, QApplication::activeModalWidget());
+    return ConditionFileDialog::load(m_app, QApplication::activeModalWidget());
 }
 
 void Program::openDetail(int buttonIndex)
@@ -94,5 +94,5 @@ void Program::openDetail(int buttonIndex)
     source.columnName = row.cmbSitem.hasColumn() ? row.cmbSitem.currentText().trimmed() : QString();
     source.typeCode = row.cmbSitem.currentTypeCode();
     QString &box = target.secondBox ? row.txtKey2 : row.txtKey1;
-    FrmDetail::run(m_app, m_detailExchange, source, box, m_designer.get(), &m_runControl);
+    DetailDialog::run(m_app, m_detailExchange, source, box, m_designer.get(), &m_runControl);
 }

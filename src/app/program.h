@@ -1,6 +1,6 @@
 #pragma once
 
-#include "condfile/condition_file_window.h"
+#include "condfile/condition_file_dialog_model.h"
 #include "core/app_state.h"
 #include "core/ini_file.h"
 #include "designer/detail_exchange.h"
@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-class FrmExcel;
-class FrmSQLEdit;
-class FrmStatus;
+class DesignerWindow;
+class StatementDialog;
+class ProgressWindow;
 class QtEventPump;
 class DBusScreenSaver;
 
@@ -31,7 +31,7 @@ public:
 
     AppState &app() { return m_app; }
     const SettingsFile &settingsFile() const { return m_settingsFile; }
-    FrmExcel *designer() { return m_designer.get(); }
+    DesignerWindow *designer() { return m_designer.get(); }
 
 private:
     void openDetail(int buttonIndex);
@@ -42,11 +42,11 @@ private:
     SettingsFile m_settingsFile;
     DetailExchange m_detailExchange; // carries the last choices from one opening to the next
     RunControl m_runControl; // the database work in progress, for the windows that stop it
-    std::unique_ptr<FrmStatus> m_progress;
-    std::unique_ptr<FrmSQLEdit> m_statementView;
+    std::unique_ptr<ProgressWindow> m_progress;
+    std::unique_ptr<StatementDialog> m_statementView;
     std::unique_ptr<QtEventPump> m_events;
     std::unique_ptr<DBusScreenSaver> m_screenSaver;
     std::unique_ptr<RunSeams> m_seams;
-    std::unique_ptr<FrmExcel> m_designer;
+    std::unique_ptr<DesignerWindow> m_designer;
     std::optional<LoadedDesign> m_startDesign; // loaded in the data source dialog at start-up
 };

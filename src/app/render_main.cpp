@@ -14,16 +14,16 @@
 #include "designer/detail_exchange.h"
 #include "export/run_seams.h"
 #include "ui/data_source_chooser.h"
-#include "ui/frm_dbsel.h"
-#include "ui/frm_detail.h"
-#include "ui/frm_dir.h"
-#include "ui/frm_excel.h"
-#include "ui/frm_extend.h"
-#include "ui/frm_prop.h"
-#include "ui/frm_read.h"
-#include "ui/frm_sql_edit.h"
-#include "ui/frm_status.h"
-#include "ui/frm_ver.h"
+#include "ui/data_source_dialog.h"
+#include "ui/detail_dialog.h"
+#include "ui/folder_dialog.h"
+#include "ui/designer_window.h"
+#include "ui/aggregate_dialog.h"
+#include "ui/converter_dialog.h"
+#include "ui/condition_file_dialog.h"
+#include "ui/statement_dialog.h"
+#include "ui/progress_window.h"
+#include "ui/version_dialog.h"
 #include "ui/window_helpers.h"
 #include "core/session_connect.h"
 #include "db/dbms_traits.h"
@@ -154,7 +154,7 @@ void waitUntilActive(QWidget *window)
 // reached, and in a box across a switch to another window and a context
 // menu. The window manager gives the focus to a window as it appears, and
 // back to the designer when that one goes.
-void focusPictures(FrmExcel &designer, const QDir &out)
+void focusPictures(DesignerWindow &designer, const QDir &out)
 {
     QLabel other(QStringLiteral("別のアプリケーション"));
     other.setWindowTitle(QStringLiteral("別のアプリケーション"));
@@ -231,7 +231,7 @@ int main(int argc, char **argv)
     app.settings.converterPath = QStringLiteral("/usr/bin/sheetconv");
     Odbc_Open(app.odbc, app.prompts);
 
-    FrmDBsel dataSource(app, FrmDBsel::Opener::StartUp, {});
+    DataSourceDialog dataSource(app, DataSourceDialog::Opener::StartUp, {});
     save(&dataSource, out, QStringLiteral("frmDBsel"));
     if (Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString) != 0)
         return 1;
@@ -239,7 +239,7 @@ int main(int argc, char **argv)
     NoSeams none;
     RunSeams seams{none, none, none, none};
     SettingsFile settingsFile(scratch.filePath(QStringLiteral("torvelo.ini")));
-    FrmExcel designer(app, settingsFile, seams, DesignerWindows{});
+    DesignerWindow designer(app, settingsFile, seams, DesignerWindows{});
     designer.firstActivation();
     save(&designer, out, QStringLiteral("frmExcel-initial"));
 
@@ -270,32 +270,32 @@ int main(int argc, char **argv)
     if (onScreen)
         focusPictures(designer, out);
 
-    Ptn_Save(d);
+    captureDesign(d);
     // The statement of the sample design, as a run would show it.
     app.statementText = buildStatement(statementDesignOf(d), IdentifierRules::of(app.odbc), QDate::currentDate(),
                                        keepsDatesAsIsoText(app.odbc) ? DateFormat::Iso : DateFormat::Slashes);
-    FrmSQLEdit statement(app);
+    StatementDialog statement(app);
     if (auto *text = statement.findChild<QLabel *>(QStringLiteral("lblSql")))
         text->setText(app.statementText);
     save(&statement, out, QStringLiteral("frmSQLEdit"));
-    FrmStatus progress(app);
+    ProgressWindow progress(app);
     progress.setCount(12345);
     save(&progress, out, QStringLiteral("frmStatus"));
 
     DetailExchange exchange;
     DetailSource source{d.tableName, d.tableOwner, d.tableReference, QStringLiteral("商品名"), 12};
     prepareDetail(exchange, source, prompts);
-    FrmDetail detail(app, exchange);
+    DetailDialog detail(app, exchange);
     save(&detail, out, QStringLiteral("frmDetail"));
     // A column with line breaks, NULL and the empty text among its values.
     DetailExchange notes;
     DetailSource notesSource{d.tableName, d.tableOwner, d.tableReference, QStringLiteral("備考"), 12};
     if (prepareDetail(notes, notesSource, prompts)) {
-        FrmDetail marks(app, notes);
+        DetailDialog marks(app, notes);
         save(&marks, out, QStringLiteral("frmDetail-marks"));
     }
     // The aggregate entry picked for an edit, as the guide's steps describe it.
-    FrmExtend extend(app, d.lstSel, d.lstSelected);
+    AggregateDialog extend(app, d.lstSel, d.lstSelected);
     if (auto *output = extend.findChild<QListWidget *>(QStringLiteral("lstSelected"))) {
         const QList<QListWidgetItem *> sums = output->findItems(QStringLiteral("合計金額:合計<金額>"), Qt::MatchExactly);
         if (!sums.isEmpty()) {
@@ -305,11 +305,11 @@ int main(int argc, char **argv)
     }
     save(&extend, out, QStringLiteral("frmExtend"));
 
-    FrmRead conditionFiles(app, FrmRead::Purpose::Save);
+    ConditionFileDialog conditionFiles(app, ConditionFileDialog::Purpose::Save);
     save(&conditionFiles, out, QStringLiteral("frmRead"));
-    FrmDir folder(app);
+    FolderDialog folder(app);
     save(&folder, out, QStringLiteral("frmDir"));
-    FrmVer about(app, &designer);
+    VersionDialog about(app, &designer);
     save(&about, out, QStringLiteral("frmVer"));
     // The workbook of the guide's example: sheet 売上 from B3, at most 5000 rows.
     app.settings.excelFileName = demo.absoluteFilePath(QStringLiteral("売上集計.xlsx"));
@@ -318,14 +318,14 @@ int main(int argc, char **argv)
     app.settings.rowPosition = 3;
     app.settings.maxRecords = 5000;
     app.settings.clearToMax = 1;
-    FrmProp convert(app, app.settings.csvFileName);
+    ConverterDialog convert(app, app.settings.csvFileName);
     save(&convert, out, QStringLiteral("frmProp"));
     // A failure whose text needs more than the status line's one line.
     app.settings.converterPath = demo.absoluteFilePath(QStringLiteral("変換プログラムの置き場所/まだ作られていないフォルダ/sheetconv"));
     app.settings.excelFileName = demo.absoluteFilePath(QStringLiteral("売上集計.xlsx"));
     app.settings.columnPosition = 1;
     app.settings.rowPosition = 1;
-    FrmProp failed(app, app.settings.csvFileName);
+    ConverterDialog failed(app, app.settings.csvFileName);
     failed.show();
     failed.findChild<QPushButton *>(QStringLiteral("cmdGo"))->click();
     save(&failed, out, QStringLiteral("frmProp-failed"));

@@ -274,14 +274,14 @@ int main(int argc, char **argv)
 
     OdbcCatalog catalog(app.odbc);
     DesignerModel designer(app, catalog);
-    designer.Table_Refresh();
+    designer.refreshTables();
     const bool tableListed = std::any_of(designer.tables.cbegin(), designer.tables.cend(),
                                          [&](const TableEntry &t) { return t.name == app.design.tableName; });
     if (!tableListed) {
         printError(texts::tableMissing() + shownName(app.design.tableName));
         return kExitNoTable;
     }
-    PTN_SET(designer);
+    applyDesign(designer);
     if (reportDropped(app.design, designer)) {
         printError(texts::wouldWidenDesign());
         return kExitNoTable;

@@ -50,7 +50,7 @@ const QStringList &AggregateDialogModel::cmbExtendEntries() const
     return entries;
 }
 
-void AggregateDialogModel::clickLstSel(int index)
+void AggregateDialogModel::pickColumn(int index)
 {
     if (index >= 0 && index < m_lstSel.size())
         m_lstSel[index].selected = !m_lstSel[index].selected;
@@ -71,7 +71,7 @@ void AggregateDialogModel::selectOnly(int index)
         m_lstSelected[i].selected = i == index;
 }
 
-void AggregateDialogModel::clickLstSelected(int index)
+void AggregateDialogModel::pickAggregate(int index)
 {
     if (index >= 0 && index < m_lstSelected.size())
         selectOnly(index);
@@ -98,18 +98,18 @@ void AggregateDialogModel::clickLstSelected(int index)
     m_lblItem = item.columnName;
 }
 
-void AggregateDialogModel::clickCmbExtend(int index)
+void AggregateDialogModel::chooseFunction(int index)
 {
     if (index >= -1 && index < cmbExtendEntries().size())
         m_cmbExtend = index;
 }
 
-void AggregateDialogModel::changeTxtBetu(const QString &text)
+void AggregateDialogModel::editAlias(const QString &text)
 {
     m_txtBetu = text;
 }
 
-void AggregateDialogModel::clickCmdOK()
+void AggregateDialogModel::confirm()
 {
     m_lblMsg.clear();
     if (m_editIndex < 0)
@@ -146,7 +146,7 @@ void AggregateDialogModel::clickCmdOK()
     resetEdit();
 }
 
-void AggregateDialogModel::clickCmdCancel()
+void AggregateDialogModel::cancel()
 {
     resetEdit();
 }
@@ -159,7 +159,7 @@ void AggregateDialogModel::resetEdit()
     m_txtBetu.clear();
 }
 
-void AggregateDialogModel::clickCmdSelAll()
+void AggregateDialogModel::moveAll()
 {
     for (const ListEntry &entry : std::as_const(m_lstSel))
         m_lstSelected.append({entry.text, entry.typeCode, false});
@@ -167,7 +167,7 @@ void AggregateDialogModel::clickCmdSelAll()
     resetEdit();
 }
 
-void AggregateDialogModel::clickCmdSel()
+void AggregateDialogModel::moveSelected()
 {
     EntryList staying;
     for (const ListEntry &entry : std::as_const(m_lstSel)) {
@@ -180,7 +180,7 @@ void AggregateDialogModel::clickCmdSel()
     resetEdit();
 }
 
-void AggregateDialogModel::clickCmdCanAll()
+void AggregateDialogModel::returnAll()
 {
     for (const ListEntry &entry : std::as_const(m_lstSelected))
         m_lstSel.append({columnNameOf(entry.text), entry.typeCode, false});
@@ -188,7 +188,7 @@ void AggregateDialogModel::clickCmdCanAll()
     resetEdit();
 }
 
-void AggregateDialogModel::clickCmdCan()
+void AggregateDialogModel::returnSelected()
 {
     const int current = lstSelectedIndex();
     if (current >= 0) {
@@ -198,7 +198,7 @@ void AggregateDialogModel::clickCmdCan()
     resetEdit();
 }
 
-void AggregateDialogModel::clickCmdUp()
+void AggregateDialogModel::moveUp()
 {
     const int current = lstSelectedIndex();
     if (current < 0)
@@ -208,7 +208,7 @@ void AggregateDialogModel::clickCmdUp()
     resetEdit();
 }
 
-void AggregateDialogModel::clickCmdDOwn()
+void AggregateDialogModel::moveDown()
 {
     const int current = lstSelectedIndex();
     if (current < 0 || current == m_lstSelected.size() - 1)
@@ -223,7 +223,7 @@ void AggregateDialogModel::keyPress(int &keyCode)
         keyCode = 0;
 }
 
-void AggregateDialogModel::clickCmdEnd()
+void AggregateDialogModel::close()
 {
     m_closed = true;
 }

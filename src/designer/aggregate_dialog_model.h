@@ -18,19 +18,19 @@ public:
 
     // lstSel: multiple selection, a click toggles an entry.
     const EntryList &lstSel() const { return m_lstSel; }
-    void clickLstSel(int index);
+    void pickColumn(int index);
 
     // lstSelected: single selection; a click starts editing the entry.
     const EntryList &lstSelected() const { return m_lstSelected; }
     int lstSelectedIndex() const; // -1: none selected
-    void clickLstSelected(int index);
+    void pickAggregate(int index);
 
-    void clickCmdSelAll(); // ">>"
-    void clickCmdSel();    // ">"
-    void clickCmdCanAll(); // "<<"
-    void clickCmdCan();    // "<"
-    void clickCmdUp();     // "△"
-    void clickCmdDOwn();   // "▽"
+    void moveAll(); // ">>"
+    void moveSelected();    // ">"
+    void returnAll(); // "<<"
+    void returnSelected();    // "<"
+    void moveUp();     // "△"
+    void moveDown();   // "▽"
 
     // The edit of one output entry.
     int editIndex() const { return m_editIndex; } // -1: no edit
@@ -40,11 +40,11 @@ public:
     // "(なし)", then the aggregate labels.
     const QStringList &cmbExtendEntries() const;
     int cmbExtend() const { return m_cmbExtend; } // -1: nothing shown yet
-    void clickCmbExtend(int index);
+    void chooseFunction(int index);
     const QString &txtBetu() const { return m_txtBetu; }
-    void changeTxtBetu(const QString &text);
-    void clickCmdOK();     // "登録"
-    void clickCmdCancel(); // "取消"
+    void editAlias(const QString &text);
+    void confirm();     // "登録"
+    void cancel(); // "取消"
 
     const QString &lblMsg() const { return m_lblMsg; }
 
@@ -52,7 +52,7 @@ public:
     static void keyPress(int &keyCode);
 
     // "閉じる": the window goes away and the designer takes the lists back.
-    void clickCmdEnd();
+    void close();
     bool isClosed() const { return m_closed; }
     // The lists for the designer: text and type code of every entry, in order, none selected.
     EntryList handBackLstSel() const;

@@ -62,14 +62,14 @@ ServerWait DataSourceDialogModel::watchedWait()
     };
 }
 
-void DataSourceDialogModel::cmdDbname_Click()
+void DataSourceDialogModel::chooseDataSource()
 {
     lblMsg.clear();
     if (m_app.odbc.connected == 1)
         m_app.odbc.Odbc_Disconnect();
     const ConnectOutcome outcome = connectCompleting(m_app.odbc, m_app.prompts, QString(), watchedWait());
     if (outcome.givenUp) {
-        cmdEnd_Click();
+        close();
         return;
     }
     const short rc = outcome.rc;
@@ -92,7 +92,7 @@ void DataSourceDialogModel::cmdDbname_Click()
     m_app.odbc.Odbc_Disconnect();
 }
 
-void DataSourceDialogModel::cmdCsvName_Click()
+void DataSourceDialogModel::chooseCsvFile()
 {
     lblMsg.clear();
     FileDialogRequest request;
@@ -104,7 +104,7 @@ void DataSourceDialogModel::cmdCsvName_Click()
         txtCsvname = chosen;
 }
 
-void DataSourceDialogModel::cmdGo_Click()
+void DataSourceDialogModel::confirm()
 {
     lblMsg.clear();
     if (blank(txtDbname)) {
@@ -124,7 +124,7 @@ void DataSourceDialogModel::cmdGo_Click()
     m_waitGivenUp = false;
     if (Odbc_Connect(m_app.odbc, m_app.prompts, m_app.settings.connectionString, watchedWait()) != 0) {
         if (m_waitGivenUp) {
-            cmdEnd_Click();
+            close();
             return;
         }
         lblMsg = texts::connectFailed();
@@ -133,7 +133,7 @@ void DataSourceDialogModel::cmdGo_Click()
     m_outcome = Outcome::Connected;
 }
 
-void DataSourceDialogModel::cmdRead_Click(const LoadConditionFile &loadConditionFile)
+void DataSourceDialogModel::loadDesign(const LoadConditionFile &loadConditionFile)
 {
     lblMsg.clear();
     // A load that connected closes this dialog too; the condition file
@@ -143,12 +143,12 @@ void DataSourceDialogModel::cmdRead_Click(const LoadConditionFile &loadCondition
         m_outcome = Outcome::Loaded;
 }
 
-void DataSourceDialogModel::cmdEnd_Click()
+void DataSourceDialogModel::close()
 {
     m_outcome = opener == Opener::StartUp ? Outcome::EndProgram : Outcome::Closed;
 }
 
-void DataSourceDialogModel::txtCsvname_KeyPress(int &keyAscii)
+void DataSourceDialogModel::filterCsvNameKey(int &keyAscii)
 {
     if (keyAscii == kEnter) {
         keyAscii = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "condfile/condition_file_window.h"
+#include "condfile/condition_file_dialog_model.h"
 #include "core/session_connect.h"
 
 #include <QString>
@@ -59,13 +59,13 @@ public:
     const std::optional<LoadedDesign> &loaded() const { return m_loaded; }
     Result result() const { return {m_outcome, m_loaded}; }
 
-    void cmdDbname_Click();
-    void cmdCsvName_Click();
-    void cmdGo_Click();
-    void cmdRead_Click(const LoadConditionFile &loadConditionFile);
-    void cmdEnd_Click();
+    void chooseDataSource();
+    void chooseCsvFile();
+    void confirm();
+    void loadDesign(const LoadConditionFile &loadConditionFile);
+    void close();
     // A typed character; Enter (13) is swallowed (set to 0) and moves on to "実行".
-    void txtCsvname_KeyPress(int &keyAscii);
+    void filterCsvNameKey(int &keyAscii);
 
 private:
     // The wait, noting whether the user gave it up.

@@ -1,6 +1,6 @@
 #include "designer/design_capture.h"
 
-#include "condfile/condition_file_window.h"
+#include "condfile/condition_file_dialog_model.h"
 #include "condfile/texts.h"
 #include "core/app_state.h"
 #include "designer/designer_model.h"
@@ -52,7 +52,7 @@ QString refuseUnsavable(DesignerModel &d)
     return {};
 }
 
-void Ptn_Save(DesignerModel &d)
+void captureDesign(DesignerModel &d)
 {
     AppState &app = d.app();
     QueryDesign &design = app.design;
@@ -79,12 +79,12 @@ void Ptn_Save(DesignerModel &d)
     app.settings.maxRecords = d.optMaxDo ? leadingDigits(d.txtMax) : 0;
 }
 
-void PTN_SET(DesignerModel &d)
+void applyDesign(DesignerModel &d)
 {
-    PTN_SET(d, d.app().design);
+    applyDesign(d, d.app().design);
 }
 
-void PTN_SET(DesignerModel &d, const QueryDesign &design)
+void applyDesign(DesignerModel &d, const QueryDesign &design)
 {
     AppState &app = d.app();
     int tableIndex = -1;

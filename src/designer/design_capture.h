@@ -15,20 +15,20 @@ inline const QString kLineBreakInValue = QStringLiteral("改行を含む値は�
 QString refuseUnsavable(DesignerModel &designer);
 
 // Capture the designer into AppState's design and its three option settings.
-void Ptn_Save(DesignerModel &designer);
+void captureDesign(DesignerModel &designer);
 
 // Apply a design to the designer. Nothing happens when the design's table is
 // not listed; items, sort keys and conditions whose columns the table no
 // longer has are skipped.
-void PTN_SET(DesignerModel &designer, const QueryDesign &design);
+void applyDesign(DesignerModel &designer, const QueryDesign &design);
 // The same with AppState's design.
-void PTN_SET(DesignerModel &designer);
+void applyDesign(DesignerModel &designer);
 
 // After a condition file was applied: a CSV name the file held but may not
 // write to leaves txtName empty, and lblMsg says why.
 void applyLoadedCsvName(DesignerModel &designer, const LoadedDesign &loaded);
 
-// After the designer connected anew, once Table_Refresh has emptied the
+// After the designer connected anew, once refreshTables has emptied the
 // table, the lists and the rows: the values typed for the data source it left
 // go as well, and every row joins with "And" again, as at start. A disabled
 // row would show them greyed, and choosing a column there would bring them

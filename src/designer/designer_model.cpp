@@ -29,7 +29,7 @@ DesignerModel::DesignerModel(AppState &app, Catalog &catalog) : m_app(app), m_ca
     }
 }
 
-void DesignerModel::Table_Refresh()
+void DesignerModel::refreshTables()
 {
     lstSel.clear();
     lstSelected.clear();

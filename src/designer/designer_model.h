@@ -79,7 +79,7 @@ public:
     const AppState &app() const { return m_app; }
     Catalog &catalog() { return m_catalog; }
 
-    void Table_Refresh();
+    void refreshTables();
     // The pick of cmbTable (index -1: nothing picked).
     void pickTable(int index);
     void selectConditionColumn(int row, int index); // -1 takes the selection away (Delete key)

@@ -26,7 +26,7 @@ void DetailDialogModel::load()
         m_extraction = m_exchange.extractMode == 0 ? 0 : m_exchange.extractMode == 1 ? 1 : 2;
     }
     m_cmbTani = 0;
-    ReCalc();
+    updatePreview();
 }
 
 void DetailDialogModel::activate()
@@ -92,10 +92,10 @@ void DetailDialogModel::applyMode()
 {
     m_lstDataEnabled = m_optSel == 0;
     m_txtNumEnabled = m_optSel != 0;
-    m_cmbTaniEnabled = m_optSel != 0;
+    m_dateUnitEnabled = m_optSel != 0;
 }
 
-void DetailDialogModel::clickOptSel(int index)
+void DetailDialogModel::chooseKind(int index)
 {
     if (index != 0 && index != 1)
         return;
@@ -103,44 +103,44 @@ void DetailDialogModel::clickOptSel(int index)
     applyMode();
 }
 
-void DetailDialogModel::clickLstData(int index)
+void DetailDialogModel::pickValue(int index)
 {
     if (!m_lstDataEnabled || index < -1 || index >= m_lstData.size())
         return;
     m_lstDataIndex = index;
 }
 
-void DetailDialogModel::doubleClickLstData(int index)
+void DetailDialogModel::pickValueAndConfirm(int index)
 {
     if (!m_lstDataEnabled || index < 0 || index >= m_lstData.size())
         return;
     m_lstDataIndex = index;
-    clickCmdOk();
+    confirm();
 }
 
-void DetailDialogModel::changeTxtNum(const QString &text)
+void DetailDialogModel::editDayCount(const QString &text)
 {
     if (!m_txtNumEnabled)
         return;
     m_txtNum = text;
     // The preview is what "了解" returns, so it follows the number as it is typed.
-    ReCalc();
+    updatePreview();
 }
 
-const QStringList &DetailDialogModel::cmbTaniEntries() const
+const QStringList &DetailDialogModel::dateUnits() const
 {
     return dateUnitEntries();
 }
 
-void DetailDialogModel::clickCmbTani(int index)
+void DetailDialogModel::chooseDateUnit(int index)
 {
-    if (!m_cmbTaniEnabled || index < -1 || index >= dateUnitEntries().size())
+    if (!m_dateUnitEnabled || index < -1 || index >= dateUnitEntries().size())
         return;
     m_cmbTani = index;
-    ReCalc();
+    updatePreview();
 }
 
-void DetailDialogModel::ReCalc()
+void DetailDialogModel::updatePreview()
 {
     // A negative count would give a parameter that never expands ("%%TODAY--5D%%"):
     // like any other text that is no count, it stands for today.
@@ -149,13 +149,13 @@ void DetailDialogModel::ReCalc()
     m_lblKekka = dateParameterPreview(ok && number < 0 ? QString() : m_txtNum, m_cmbTani);
 }
 
-void DetailDialogModel::clickOptAccess()
+void DetailDialogModel::chooseAccessStyle()
 {
     if (m_dateFramesEnabled)
         m_optAccess = true;
 }
 
-void DetailDialogModel::clickOptODBC()
+void DetailDialogModel::chooseOdbcStyle()
 {
     if (m_dateFramesEnabled)
         m_optAccess = false;
@@ -167,17 +167,17 @@ void DetailDialogModel::chooseExtraction(int extraction)
         m_extraction = extraction;
 }
 
-void DetailDialogModel::clickOptDate()
+void DetailDialogModel::chooseDate()
 {
     chooseExtraction(0);
 }
 
-void DetailDialogModel::clickOptDateTime()
+void DetailDialogModel::chooseDateTime()
 {
     chooseExtraction(1);
 }
 
-void DetailDialogModel::clickOptTime()
+void DetailDialogModel::chooseTime()
 {
     chooseExtraction(2);
 }
@@ -188,7 +188,7 @@ void DetailDialogModel::keyPress(int &keyCode)
         keyCode = 0;
 }
 
-void DetailDialogModel::clickCmdOk()
+void DetailDialogModel::confirm()
 {
     if (m_optSel == 0) {
         m_exchange.resultText = m_lstDataIndex >= 0 ? m_lstData.at(m_lstDataIndex) : QString();
@@ -205,7 +205,7 @@ void DetailDialogModel::clickCmdOk()
     m_closed = true;
 }
 
-void DetailDialogModel::clickCmdCan()
+void DetailDialogModel::cancel()
 {
     m_exchange.resultText.clear();
     m_closed = true;

@@ -48,7 +48,7 @@ public:
 
     // optSel(0) picks from the list, optSel(1) builds a date parameter.
     int optSel() const { return m_optSel; }
-    void clickOptSel(int index);
+    void chooseKind(int index);
 
     // The values as "了解" hands them back (NULL as an empty text).
     const QStringList &lstData() const { return m_lstData; }
@@ -59,41 +59,41 @@ public:
     bool lstDataIsMark(int index) const;
     int lstDataIndex() const { return m_lstDataIndex; } // -1: none selected
     bool lstDataEnabled() const { return m_lstDataEnabled; }
-    void clickLstData(int index);
-    void doubleClickLstData(int index); // picks the entry and confirms
+    void pickValue(int index);
+    void pickValueAndConfirm(int index); // picks the entry and confirms
 
     const QString &txtNum() const { return m_txtNum; }
     bool txtNumEnabled() const { return m_txtNumEnabled; }
-    void changeTxtNum(const QString &text);
+    void editDayCount(const QString &text);
 
-    const QStringList &cmbTaniEntries() const;
+    const QStringList &dateUnits() const;
     int cmbTani() const { return m_cmbTani; }
-    bool cmbTaniEnabled() const { return m_cmbTaniEnabled; }
-    void clickCmbTani(int index);
+    bool dateUnitEnabled() const { return m_dateUnitEnabled; }
+    void chooseDateUnit(int index);
 
     const QString &lblKekka() const { return m_lblKekka; }
     // The preview from txtNum and cmbTani.
-    void ReCalc();
+    void updatePreview();
 
     // frameDate and frameDetail, with their option buttons, serve date columns only.
     bool frameDateEnabled() const { return m_dateFramesEnabled; }
     bool frameDetailEnabled() const { return m_dateFramesEnabled; }
     bool optAccess() const { return m_optAccess; }
     bool optODBC() const { return !m_optAccess; }
-    void clickOptAccess();
-    void clickOptODBC();
+    void chooseAccessStyle();
+    void chooseOdbcStyle();
     bool optDate() const { return m_extraction == 0; }
     bool optDateTime() const { return m_extraction == 1; }
     bool optTime() const { return m_extraction == 2; }
-    void clickOptDate();
-    void clickOptDateTime();
-    void clickOptTime();
+    void chooseDate();
+    void chooseDateTime();
+    void chooseTime();
 
     // Enter has no meaning anywhere in the dialog: the key is discarded (set to 0).
     static void keyPress(int &keyCode);
 
-    void clickCmdOk();
-    void clickCmdCan();
+    void confirm();
+    void cancel();
     // After "了解" or "閉じる": the window goes away.
     bool isClosed() const { return m_closed; }
 
@@ -115,7 +115,7 @@ private:
     // As the form is designed: everything enabled until the mode is applied.
     bool m_lstDataEnabled = true;
     bool m_txtNumEnabled = true;
-    bool m_cmbTaniEnabled = true;
+    bool m_dateUnitEnabled = true;
     QString m_txtNum;
     int m_cmbTani = -1;
     QString m_lblKekka;

@@ -46,13 +46,13 @@ ConverterDialogModel::ConverterDialogModel(AppState &app, ConversionView &view, 
     applyClearRule();
 }
 
-void ConverterDialogModel::changeTxtMax(const QString &text)
+void ConverterDialogModel::editRowLimit(const QString &text)
 {
     m_txtMax = text;
     applyClearRule();
 }
 
-void ConverterDialogModel::clickChkClear(bool checked)
+void ConverterDialogModel::chooseClear(bool checked)
 {
     if (m_chkClearEnabled)
         m_chkClear = checked;
@@ -90,7 +90,7 @@ FileDialogRequest ConverterDialogModel::excelFileRequest(const QString &initialP
     return request;
 }
 
-void ConverterDialogModel::clickCmdExcel()
+void ConverterDialogModel::chooseWorkbook()
 {
     if (m_running)
         return;
@@ -136,7 +136,7 @@ void ConverterDialogModel::storeValues()
     s.clearToMax = m_chkClear ? 1 : 0;
 }
 
-void ConverterDialogModel::clickCmdGo()
+void ConverterDialogModel::confirm()
 {
     if (m_running)
         return;
@@ -178,7 +178,7 @@ void ConverterDialogModel::convert()
     m_closed = true;
 }
 
-void ConverterDialogModel::clickCmdCan()
+void ConverterDialogModel::close()
 {
     if (m_running)
         return;

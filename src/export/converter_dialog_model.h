@@ -29,27 +29,27 @@ public:
 
     const QString &txtCsvFile() const { return m_txtCsvFile; } // read-only
     const QString &txtExcelFile() const { return m_txtExcelFile; }
-    void changeTxtExcelFile(const QString &text) { m_txtExcelFile = text; }
+    void editWorkbook(const QString &text) { m_txtExcelFile = text; }
     const QString &txtSheet() const { return m_txtSheet; }
-    void changeTxtSheet(const QString &text) { m_txtSheet = text; }
+    void editSheet(const QString &text) { m_txtSheet = text; }
     const QString &txtMax() const { return m_txtMax; }
-    void changeTxtMax(const QString &text);
+    void editRowLimit(const QString &text);
     const QString &txtCol() const { return m_txtCol; }
-    void changeTxtCol(const QString &text) { m_txtCol = text; }
+    void editColumn(const QString &text) { m_txtCol = text; }
     const QString &txtRow() const { return m_txtRow; }
-    void changeTxtRow(const QString &text) { m_txtRow = text; }
+    void editRow(const QString &text) { m_txtRow = text; }
 
     bool chkClear() const { return m_chkClear; }
     bool chkClearEnabled() const { return m_chkClearEnabled; }
-    void clickChkClear(bool checked);
+    void chooseClear(bool checked);
 
     const QString &lblMsg() const { return m_lblMsg; }
     // The box a refused start put the focus into (an object name), or empty.
     const QString &focus() const { return m_focus; }
 
-    void clickCmdExcel(); // the workbook file's browse button
-    void clickCmdGo();    // start the conversion
-    void clickCmdCan();   // close
+    void chooseWorkbook(); // the workbook file's browse button
+    void confirm();    // start the conversion
+    void close();   // close
     bool isClosed() const { return m_closed; }
     // The converter is running: the buttons do nothing meanwhile.
     bool converterRunning() const { return m_running; }

@@ -189,7 +189,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         // What each position writes, worked out once rather than per row.
         QList<bool> quotedClass;
         for (const ListEntry &item : request.items)
-            quotedClass << (!design::isAggregateEntry(item.text) && csv_format::Type_Cnvt(item.typeCode) == 1);
+            quotedClass << (!design::isAggregateEntry(item.text) && csv_format::csvTypeClass(item.typeCode) == 1);
 
         if (request.blockFetch)
             cursor.fetchInBlocks(request.rowLimit);

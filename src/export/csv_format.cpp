@@ -20,7 +20,7 @@ char *writeText(QByteArrayView utf8, char *w, Encoding encoding)
 
 } // namespace
 
-qint16 Type_Cnvt(qint32 typeCode)
+qint16 csvTypeClass(qint32 typeCode)
 {
     switch (type_codes::normalise(qint16(typeCode))) {
     case 1: case 9: case 10: case 11: case 12:

@@ -12,7 +12,7 @@ namespace csv_format {
 enum class Encoding { Cp932, Utf8, Utf8Bom };
 
 // 1 for the character and date/time type codes, whose values are quoted.
-qint16 Type_Cnvt(qint32 typeCode);
+qint16 csvTypeClass(qint32 typeCode);
 
 bool needsQuotes(QByteArrayView utf8);
 

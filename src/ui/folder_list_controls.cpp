@@ -1,6 +1,6 @@
 #include "ui/folder_list_controls.h"
 
-#include "condfile/folder_dialog.h"
+#include "condfile/folder_dialog_model.h"
 
 #include <QComboBox>
 #include <QEvent>

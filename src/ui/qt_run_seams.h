@@ -9,7 +9,7 @@
 // Lets pending window events run, so that the progress window paints and its
 // cancel button is handled. The export yields twice per row; the events run
 // at most every few milliseconds, which the user cannot tell from every row.
-// A click held back at the end is still handled by FrmStatus::unload().
+// A click held back at the end is still handled by ProgressWindow::unload().
 class QtEventPump : public EventPump {
 public:
     void yield() override;

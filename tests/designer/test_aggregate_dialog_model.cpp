@@ -55,7 +55,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.cmbExtend(), -1);
         QCOMPARE(dialog.cmbExtendEntries(), QStringList({"(なし)", "合計", "カウント", "平均", "最大値", "最小値"}));
         QCOMPARE(dialog.lstSelectedIndex(), -1);
-        dialog.clickCmdEnd();
+        dialog.close();
         QVERIFY(dialog.isClosed());
         QCOMPARE(described(dialog.handBackLstSel()), described(available));
         QCOMPARE(described(dialog.handBackLstSelected()), described(output));
@@ -96,8 +96,8 @@ private Q_SLOTS:
         QFETCH(QString, txtBetu);
         QFETCH(QString, lblType);
         AggregateDialogModel dialog({}, entries(output));
-        dialog.clickLstSelected(0); // the first entry's label shows first
-        dialog.clickLstSelected(click);
+        dialog.pickAggregate(0); // the first entry's label shows first
+        dialog.pickAggregate(click);
         QCOMPARE(dialog.editIndex(), click);
         QCOMPARE(dialog.editTypeCode(), entries(output).at(click).typeCode);
         QCOMPARE(dialog.lstSelectedIndex(), click);
@@ -111,24 +111,24 @@ private Q_SLOTS:
     void unknownLabelStaysAColumn()
     {
         AggregateDialogModel dialog({}, entries({"別:謎<CODE>/4"}));
-        dialog.clickLstSelected(0);
+        dialog.pickAggregate(0);
         QCOMPARE(dialog.cmbExtend(), int(None));
-        dialog.clickCmdOK();
+        dialog.confirm();
         QCOMPARE(described(dialog.lstSelected()), QStringList{"別:謎<CODE>/4"});
         QVERIFY(dialog.lblMsg().isEmpty());
-        dialog.clickLstSelected(0);
-        dialog.clickCmdCan();
+        dialog.pickAggregate(0);
+        dialog.returnSelected();
         QCOMPARE(described(dialog.lstSel()), QStringList{"別:謎<CODE>/4"});
     }
 
     void clickOnNothingStartsNoEdit()
     {
         AggregateDialogModel dialog = opened();
-        dialog.clickLstSelected(-1);
+        dialog.pickAggregate(-1);
         QCOMPARE(dialog.editIndex(), -1);
         QVERIFY(dialog.lblItem().isEmpty());
-        dialog.clickCmbExtend(Sum);
-        dialog.clickCmdOK(); // does nothing but clear lblMsg
+        dialog.chooseFunction(Sum);
+        dialog.confirm(); // does nothing but clear lblMsg
         QVERIFY(dialog.lblMsg().isEmpty());
         QCOMPARE(described(dialog.lstSelected()), described(opened().lstSelected()));
     }
@@ -169,12 +169,12 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, message);
         AggregateDialogModel dialog({}, entries({entry}));
-        dialog.clickLstSelected(0);
-        dialog.clickCmbExtend(kind);
+        dialog.pickAggregate(0);
+        dialog.chooseFunction(kind);
         if (alias != QLatin1String("-"))
-            dialog.changeTxtBetu(alias);
+            dialog.editAlias(alias);
         const QString lblType = dialog.lblType();
-        dialog.clickCmdOK();
+        dialog.confirm();
         QCOMPARE(dialog.lblMsg(), message);
         QCOMPARE(dialog.lstSelected().at(0).text, stored);
         QCOMPARE(dialog.lstSelected().at(0).typeCode, entries({entry}).at(0).typeCode);
@@ -186,8 +186,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(dialog.editIndex(), 0); // the edit stays open
             // A second try clears the last message first.
-            dialog.clickCmbExtend(None);
-            dialog.clickCmdOK();
+            dialog.chooseFunction(None);
+            dialog.confirm();
             QVERIFY(dialog.lblMsg().isEmpty());
         }
     }
@@ -200,13 +200,13 @@ private Q_SLOTS:
         ConnectedApp db(backend);
         const qint16 code = sourceFor(db.app.odbc, QStringLiteral("t_types"), QStringLiteral("c_text")).typeCode;
         AggregateDialogModel dialog({}, {{QStringLiteral("c_text"), code, false}});
-        dialog.clickLstSelected(0);
+        dialog.pickAggregate(0);
         QCOMPARE(dialog.lblType(), QStringLiteral("テキスト(VCHAR)型"));
-        dialog.clickCmbExtend(Maximum);
-        dialog.clickCmdOK();
+        dialog.chooseFunction(Maximum);
+        dialog.confirm();
         QCOMPARE(dialog.lblMsg(), kVchar);
-        dialog.clickCmbExtend(Count);
-        dialog.clickCmdOK();
+        dialog.chooseFunction(Count);
+        dialog.confirm();
         QVERIFY(dialog.lblMsg().isEmpty());
         QCOMPARE(dialog.lstSelected().at(0).text, QStringLiteral("式1:カウント<c_text>"));
     }
@@ -214,19 +214,19 @@ private Q_SLOTS:
     void editRoundTrip()
     {
         AggregateDialogModel dialog = opened();
-        dialog.clickLstSelected(1);
-        dialog.clickCmbExtend(Sum);
-        dialog.clickCmdOK();
+        dialog.pickAggregate(1);
+        dialog.chooseFunction(Sum);
+        dialog.confirm();
         QCOMPARE(dialog.lstSelected().at(1).text, QStringLiteral("式2:合計<PRICE>"));
-        dialog.clickLstSelected(1);
+        dialog.pickAggregate(1);
         QCOMPARE(dialog.txtBetu(), QStringLiteral("式2"));
         QCOMPARE(dialog.cmbExtendEntries().at(dialog.cmbExtend()), QStringLiteral("合計"));
         QCOMPARE(dialog.lblItem(), QStringLiteral("PRICE"));
-        dialog.clickCmdCancel();
+        dialog.cancel();
         QCOMPARE(dialog.editIndex(), -1);
         QCOMPARE(dialog.cmbExtend(), int(None));
         QVERIFY(dialog.txtBetu().isEmpty() && dialog.lblItem().isEmpty());
-        dialog.clickCmdEnd();
+        dialog.close();
         QCOMPARE(described(dialog.handBackLstSelected()),
                  QStringList({"CODE/4", "式2:合計<PRICE>/3", "式3:合計<QTY>/4", "TITLE/12"}));
     }
@@ -259,18 +259,18 @@ private Q_SLOTS:
         QFETCH(QStringList, lstSelected);
         AggregateDialogModel dialog = opened();
         for (int i : selectInLstSel)
-            dialog.clickLstSel(i);
+            dialog.pickColumn(i);
         if (selectInLstSelected >= 0)
-            dialog.clickLstSelected(selectInLstSelected);
-        dialog.changeTxtBetu(QStringLiteral("pending"));
+            dialog.pickAggregate(selectInLstSelected);
+        dialog.editAlias(QStringLiteral("pending"));
         if (button == QLatin1String(">>"))
-            dialog.clickCmdSelAll();
+            dialog.moveAll();
         else if (button == QLatin1String(">"))
-            dialog.clickCmdSel();
+            dialog.moveSelected();
         else if (button == QLatin1String("<<"))
-            dialog.clickCmdCanAll();
+            dialog.returnAll();
         else
-            dialog.clickCmdCan();
+            dialog.returnSelected();
         QCOMPARE(described(dialog.lstSel()), lstSel);
         QCOMPARE(described(dialog.lstSelected()), lstSelected);
         QCOMPARE(dialog.editIndex(), -1);
@@ -299,8 +299,8 @@ private Q_SLOTS:
         QFETCH(int, selectedAfter);
         QFETCH(bool, editReset);
         AggregateDialogModel dialog = opened();
-        dialog.clickLstSelected(selected);
-        up ? dialog.clickCmdUp() : dialog.clickCmdDOwn();
+        dialog.pickAggregate(selected);
+        up ? dialog.moveUp() : dialog.moveDown();
         QStringList texts;
         for (const ListEntry &e : dialog.lstSelected())
             texts << e.text;
@@ -315,9 +315,9 @@ private Q_SLOTS:
     void reorderWithNothingSelected()
     {
         AggregateDialogModel dialog = opened();
-        dialog.changeTxtBetu(QStringLiteral("typed"));
-        dialog.clickCmdUp();
-        dialog.clickCmdDOwn();
+        dialog.editAlias(QStringLiteral("typed"));
+        dialog.moveUp();
+        dialog.moveDown();
         QCOMPARE(described(dialog.lstSelected()), described(opened().lstSelected()));
         QCOMPARE(dialog.txtBetu(), QStringLiteral("typed"));
         int enter = 13, letter = 'a';

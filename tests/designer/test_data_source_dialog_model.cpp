@@ -1,6 +1,6 @@
 #include "common/connection_string.h"
 #include "condfile/condition_file.h"
-#include "condfile/condition_file_window.h"
+#include "condfile/condition_file_dialog_model.h"
 #include "core/app_state.h"
 #include "core/session_connect.h"
 #include "designer/data_source_dialog_model.h"
@@ -12,7 +12,7 @@
 
 using Outcome = DataSourceDialogModel::Outcome;
 using Opener = DataSourceDialogModel::Opener;
-using Purpose = ConditionFileWindowModel::Purpose;
+using Purpose = ConditionFileDialogModel::Purpose;
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(Opener)
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
         s.app.settings.csvFileName = csvFile;
         DataSourceDialogModel dialog(s.app, Opener::StartUp);
         s.app.settings.connectionString = QStringLiteral("untouched");
-        dialog.cmdGo_Click();
+        dialog.confirm();
         QCOMPARE(dialog.lblMsg, message);
         QCOMPARE(dialog.focusRequest, focus);
         QCOMPARE(dialog.outcome(), Outcome::Open);
@@ -112,7 +112,7 @@ private Q_SLOTS:
 
         // At start-up, nothing connected yet.
         DataSourceDialogModel first(s.app, Opener::StartUp);
-        first.cmdGo_Click();
+        first.confirm();
         QCOMPARE(first.outcome(), Outcome::Connected);
         QCOMPARE(first.lblMsg, QString());
         QCOMPARE(s.app.odbc.connected, qint16(1));
@@ -123,7 +123,7 @@ private Q_SLOTS:
         // From the designer, with the connection open: it is replaced.
         DataSourceDialogModel second(s.app, Opener::Designer);
         second.txtCsvname = QStringLiteral("/tmp/other.csv");
-        second.cmdGo_Click();
+        second.confirm();
         QCOMPARE(second.outcome(), Outcome::Connected);
         QVERIFY(!second.loaded());
         QCOMPARE(s.app.settings.csvFileName, QStringLiteral("/tmp/other.csv"));
@@ -138,7 +138,7 @@ private Q_SLOTS:
         s.app.settings.csvFileName = QStringLiteral("/tmp/a.csv");
         DataSourceDialogModel dialog(s.app, Opener::StartUp);
         for (int attempt = 1; attempt <= 2; ++attempt) {
-            dialog.cmdGo_Click();
+            dialog.confirm();
             QCOMPARE(dialog.outcome(), Outcome::Open);
             QCOMPARE(dialog.lblMsg, kConnectFailed);
             QCOMPARE(s.prompts.messages.size(), attempt);
@@ -176,7 +176,7 @@ private Q_SLOTS:
 
         s.prompts.dataSources.enqueue(backend.dsn);
         s.answerLoginFor(backend);
-        dialog.cmdDbname_Click();
+        dialog.chooseDataSource();
         QVERIFY2(s.prompts.messages.isEmpty(), qPrintable(s.prompts.messages.join(u'\n')));
         QVERIFY2(dialog.txtDbname.startsWith(QStringLiteral("DSN=%1;").arg(backend.dsn)), qPrintable(dialog.txtDbname));
         QCOMPARE(dialog.lblODBCname, backend.dsn);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.outcome(), Outcome::Open);
 
         if (closeAfterwards) {
-            dialog.cmdEnd_Click();
+            dialog.close();
             QCOMPARE(dialog.outcome(), Outcome::Closed);
             // The new name stays; the designer goes back to the previous string.
             QCOMPARE(s.app.settings.dataSourceName, backend.dsn);
@@ -196,7 +196,7 @@ private Q_SLOTS:
             QVERIFY(s.connectionOpen());
         } else {
             // The completed string carries the login: no second question.
-            dialog.cmdGo_Click();
+            dialog.confirm();
             QCOMPARE(dialog.outcome(), Outcome::Connected);
             QCOMPARE(s.prompts.loginRequests.size(), backend.password.isEmpty() ? 0 : 1);
             QCOMPARE(connection_string::value(s.app.settings.connectionString, QStringLiteral("DSN")), std::optional<QString>(backend.dsn));
@@ -217,18 +217,18 @@ private Q_SLOTS:
             s.app.settings.workFolder = folder.path() + u'/';
             DataSourceDialogModel dialog(s.app, Opener::StartUp);
             s.prompts.dataSources.enqueue(backend->dsn);
-            dialog.cmdDbname_Click();
+            dialog.chooseDataSource();
             QCOMPARE(dialog.txtDbname, kept);
             QCOMPARE(dialog.lblODBCname, backend->dsn);
             dialog.txtCsvname = folder.filePath(QStringLiteral("monitor.csv"));
-            dialog.cmdGo_Click();
+            dialog.confirm();
             QCOMPARE(dialog.outcome(), Outcome::Connected);
             QCOMPARE(s.app.settings.connectionString, kept);
             QVERIFY(s.connectionOpen());
 
-            ConditionFileWindowModel save(s.app, Purpose::Save);
+            ConditionFileDialogModel save(s.app, Purpose::Save);
             save.txtFile = QStringLiteral("monitor.tvd");
-            save.cmdGo_Click();
+            save.confirm();
             QVERIFY2(save.closed, qPrintable(save.lblMsg));
             QVERIFY2(s.prompts.messages.isEmpty(), qPrintable(s.prompts.messages.join(u'|')));
         }
@@ -240,10 +240,10 @@ private Q_SLOTS:
         Session s;
         s.app.settings.workFolder = folder.path() + u'/';
         DataSourceDialogModel dialog(s.app, Opener::StartUp);
-        dialog.cmdRead_Click([&] {
-            ConditionFileWindowModel load(s.app, Purpose::Load);
-            load.lstDetail_Click(0);
-            load.cmdGo_Click();
+        dialog.loadDesign([&] {
+            ConditionFileDialogModel load(s.app, Purpose::Load);
+            load.pickFile(0);
+            load.confirm();
             [&] { QVERIFY2(load.closed, qPrintable(load.lblMsg)); }();
             return load.loaded();
         });
@@ -283,7 +283,7 @@ private Q_SLOTS:
         } else {
             s.prompts.dataSources.enqueue(std::nullopt);
         }
-        dialog.cmdDbname_Click();
+        dialog.chooseDataSource();
         QVERIFY(s.prompts.messages.isEmpty());
         QCOMPARE(dialog.txtDbname, before.connectionString);
         QCOMPARE(dialog.lblODBCname, before.dataSourceName);
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.outcome(), Outcome::Open);
 
         // "実行" connects again.
-        dialog.cmdGo_Click();
+        dialog.confirm();
         QCOMPARE(dialog.outcome(), Outcome::Connected);
         QVERIFY(s.connectionOpen());
     }
@@ -322,10 +322,10 @@ private Q_SLOTS:
         s.prompts.dataSources.enqueue(kNoSuchSource);
 
         if (opener == Opener::StartUp) {
-            QVERIFY_THROWS_EXCEPTION(ProgramEnded, dialog.cmdDbname_Click());
+            QVERIFY_THROWS_EXCEPTION(ProgramEnded, dialog.chooseDataSource());
         } else {
             // From the designer the program goes on, so the unsaved design is not lost.
-            dialog.cmdDbname_Click();
+            dialog.chooseDataSource();
             QCOMPARE(dialog.outcome(), Outcome::Open);
         }
         QCOMPARE(s.prompts.messages.size(), 1);
@@ -351,10 +351,10 @@ private Q_SLOTS:
         Session s(false);
         s.app.settings.csvFileName = QStringLiteral("/data/前.csv");
         DataSourceDialogModel dialog(s.app, Opener::StartUp);
-        dialog.cmdGo_Click(); // leaves a message to be emptied
+        dialog.confirm(); // leaves a message to be emptied
         dialog.txtCsvname = QStringLiteral("/data/前.csv");
         s.prompts.files.enqueue(chosen);
-        dialog.cmdCsvName_Click();
+        dialog.chooseCsvFile();
         QCOMPARE(dialog.lblMsg, QString());
         QCOMPARE(dialog.txtCsvname, expected);
         QCOMPARE(s.prompts.fileRequests.size(), 1);
@@ -382,7 +382,7 @@ private Q_SLOTS:
         s.app.settings.connectionString = QStringLiteral("DSN=x;");
         DataSourceDialogModel dialog(s.app, opener);
         dialog.txtCsvname = QStringLiteral("/tmp/typed.csv");
-        dialog.cmdEnd_Click();
+        dialog.close();
         QCOMPARE(dialog.outcome(), outcome);
         QVERIFY(dialog.isClosed());
         QVERIFY(!dialog.loaded());
@@ -407,14 +407,14 @@ private Q_SLOTS:
         Session s;
         s.app.settings.workFolder = folder.path() + u'/';
         DataSourceDialogModel dialog(s.app, Opener::StartUp);
-        dialog.cmdGo_Click(); // leaves a message to be emptied
+        dialog.confirm(); // leaves a message to be emptied
         s.answerLoginFor(backend); // the file keeps no password
-        dialog.cmdRead_Click([&] {
-            ConditionFileWindowModel window(s.app, Purpose::Load);
+        dialog.loadDesign([&] {
+            ConditionFileDialogModel window(s.app, Purpose::Load);
             [&] {
                 QCOMPARE(window.listed.size(), 1);
-                window.lstDetail_Click(0);
-                window.cmdGo_Click();
+                window.pickFile(0);
+                window.confirm();
                 QVERIFY2(window.closed, qPrintable(window.lblMsg));
             }();
             return window.loaded();
@@ -449,13 +449,13 @@ private Q_SLOTS:
         s.app.settings.connectionString = backend.connectionString;
         s.app.settings.csvFileName = QStringLiteral("/tmp/前.csv");
         DataSourceDialogModel dialog(s.app, Opener::Designer);
-        dialog.cmdRead_Click([&] {
-            ConditionFileWindowModel window(s.app, Purpose::Load);
-            window.lstDetail_Click(0);
-            window.cmdGo_Click(); // the file's data source does not exist
+        dialog.loadDesign([&] {
+            ConditionFileDialogModel window(s.app, Purpose::Load);
+            window.pickFile(0);
+            window.confirm(); // the file's data source does not exist
             [&] { QVERIFY(!window.closed); }();
-            window.cmdEnd_Click();
-            [&] { QCOMPARE(window.outcome(), ConditionFileWindowModel::Outcome::Closed); }();
+            window.close();
+            [&] { QCOMPARE(window.outcome(), ConditionFileDialogModel::Outcome::Closed); }();
             return window.loaded();
         });
         QVERIFY(!dialog.loaded());
@@ -465,7 +465,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.txtCsvname, QStringLiteral("/tmp/前.csv"));
 
         // "実行" writes the fields back into the settings and connects with them.
-        dialog.cmdGo_Click();
+        dialog.confirm();
         QCOMPARE(dialog.outcome(), Outcome::Connected);
         QCOMPARE(s.app.settings.csvFileName, QStringLiteral("/tmp/前.csv"));
         QCOMPARE(connection_string::value(s.app.settings.connectionString, QStringLiteral("DSN")), std::optional<QString>(backend.dsn));
@@ -498,9 +498,9 @@ private Q_SLOTS:
         });
         s.prompts.dataSources.enqueue(kNoSuchSource);
         if (browse)
-            dialog.cmdDbname_Click();
+            dialog.chooseDataSource();
         else
-            dialog.cmdGo_Click();
+            dialog.confirm();
         QCOMPARE(waits, 1);
         QCOMPARE(dialog.outcome(), outcome);
         QCOMPARE(dialog.lblMsg, QString());
@@ -512,17 +512,17 @@ private Q_SLOTS:
     {
         Session s(false);
         DataSourceDialogModel dialog(s.app, Opener::StartUp);
-        dialog.cmdGo_Click();
+        dialog.confirm();
         dialog.focusRequest.clear();
 
         int enter = 13;
-        dialog.txtCsvname_KeyPress(enter);
+        dialog.filterCsvNameKey(enter);
         QCOMPARE(enter, 0);
         QCOMPARE(dialog.focusRequest, QStringLiteral("cmdGo"));
         QCOMPARE(dialog.lblMsg, kNeedDataSource); // Enter leaves the status line
 
         int letter = 'a';
-        dialog.txtCsvname_KeyPress(letter);
+        dialog.filterCsvNameKey(letter);
         QCOMPARE(letter, int('a'));
         QCOMPARE(dialog.lblMsg, QString());
     }

@@ -52,7 +52,7 @@ struct MemoryFixture {
     {
         catalog.addTable({}, QStringLiteral("other"), {{QStringLiteral("x"), 4}});
         catalog.addTable({}, QStringLiteral("t_types"), typesColumns());
-        d.Table_Refresh();
+        d.refreshTables();
         d.pickTable(1);
     }
     int column(int row, const char *name) const { return entryIndex(d.conditions[row].cmbSitem.entries, QString::fromLatin1(name)); }
@@ -70,7 +70,7 @@ private Q_SLOTS:
         db.app.settings.csvFileName = QStringLiteral("/tmp/out.csv");
         DesignerModel d(db.app, db.catalog);
         d.conditions[2].txtKey1 = QStringLiteral("'kept'");
-        d.Table_Refresh();
+        d.refreshTables();
         QCOMPARE(d.txtName, QStringLiteral("/tmp/out.csv"));
         QVERIFY(!d.tables.isEmpty());
         QCOMPARE(d.cmbTableIndex, -1);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         error.records = {{QStringLiteral("HY000"), 7, QStringLiteral("owner unreadable")}};
         catalog.tableFailures = {{CatalogStep::Owner, error}};
         DesignerModel d(app, catalog);
-        d.Table_Refresh();
+        d.refreshTables();
         QCOMPARE(catalog.asked, QStringList({"tables"}));
         QCOMPARE(d.tables.size(), 2);
         QCOMPARE(d.tables[1].owner, QStringLiteral("s2"));
@@ -134,7 +134,7 @@ private Q_SLOTS:
         catalog.hasOwners = owners;
         catalog.addTable(QStringLiteral("s1"), QStringLiteral("sales  "), {{QStringLiteral("id"), 4}, {QStringLiteral("item"), 12}});
         DesignerModel d(app, catalog);
-        d.Table_Refresh();
+        d.refreshTables();
         d.pickTable(1); // no such entry: nothing is asked
         d.pickTable(-1);
         QCOMPARE(catalog.asked, QStringList({"tables"}));
@@ -312,15 +312,15 @@ private Q_SLOTS:
         }
         const QDate today(2024, 5, 1);
         const QString before = buildStatement(statementDesignOf(d), IdentifierRules(), today);
-        Ptn_Save(d);
+        captureDesign(d);
         const QByteArray file = conditionFileBytes(f.db.app.design, f.db.app.settings);
 
         QueryDesign loaded;
         QCOMPARE(readConditionBytes(file, loaded, f.db.app.settings), qint16(0));
         f.db.app.design = loaded;
         DesignerModel fresh(f.db.app, f.db.catalog);
-        fresh.Table_Refresh();
-        PTN_SET(fresh);
+        fresh.refreshTables();
+        applyDesign(fresh);
         QCOMPARE(buildStatement(statementDesignOf(fresh), IdentifierRules(), today), before);
     }
 
@@ -346,7 +346,7 @@ private Q_SLOTS:
         d.chkSql = false;
         d.selectRowLimit(true);
         d.txtMax = QStringLiteral("500\n");
-        Ptn_Save(d);
+        captureDesign(d);
 
         const QueryDesign &design = f.db.app.design;
         QCOMPARE(design.tableName, QStringLiteral("t_types"));
@@ -357,8 +357,8 @@ private Q_SLOTS:
         QCOMPARE(f.db.app.settings.showStatement, false);
 
         DesignerModel fresh(f.db.app, f.db.catalog);
-        fresh.Table_Refresh();
-        PTN_SET(fresh);
+        fresh.refreshTables();
+        applyDesign(fresh);
         QCOMPARE(fresh.lstSelected.size(), 15);
         QCOMPARE(fresh.lstSelected[3].text, QStringLiteral("a<b:合計<c_integer>"));
         QCOMPARE(fresh.lstSelected[2].text, QStringLiteral("式1:合計<c_decimal>"));
@@ -378,7 +378,7 @@ private Q_SLOTS:
         // A design whose table is gone changes nothing, not even the options.
         f.db.app.design.tableName = QStringLiteral("no_such_table");
         f.db.app.settings.maxRecords = 0;
-        PTN_SET(fresh);
+        applyDesign(fresh);
         QVERIFY(fresh.optMaxDo);
         QCOMPARE(fresh.lstSelected.size(), 15);
     }

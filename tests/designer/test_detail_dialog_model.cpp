@@ -98,7 +98,7 @@ private Q_SLOTS:
         // The list mode is applied once the values are in.
         QVERIFY(dialog.lstDataEnabled());
         QVERIFY(!dialog.txtNumEnabled());
-        QVERIFY(!dialog.cmbTaniEnabled());
+        QVERIFY(!dialog.dateUnitEnabled());
     }
 
     // From the picked value to the value box, through the driver's own type codes.
@@ -150,11 +150,11 @@ private Q_SLOTS:
         dialog.activate();
         const int index = int(dialog.lstData().indexOf(pick));
         QVERIFY2(index >= 0, qPrintable(dialog.lstData().join(u'|').left(300)));
-        odbc ? dialog.clickOptODBC() : dialog.clickOptAccess();
+        odbc ? dialog.chooseOdbcStyle() : dialog.chooseAccessStyle();
         const std::array<void (DetailDialogModel::*)(), 3> extractions = {
-            &DetailDialogModel::clickOptDate, &DetailDialogModel::clickOptDateTime, &DetailDialogModel::clickOptTime};
+            &DetailDialogModel::chooseDate, &DetailDialogModel::chooseDateTime, &DetailDialogModel::chooseTime};
         (dialog.*extractions[extraction])();
-        dialog.doubleClickLstData(index);
+        dialog.pickValueAndConfirm(index);
         QVERIFY(dialog.isClosed());
         QCOMPARE(detailValueBoxText(exchange, QStringLiteral("before")), written);
         QVERIFY(db.prompts.messages.isEmpty());
@@ -178,9 +178,9 @@ private Q_SLOTS:
                  qPrintable(db.prompts.messages[0]));
         QVERIFY(dialog.lstData().isEmpty());
         // The mode is not applied: every control stays usable until a mode is clicked.
-        QVERIFY(dialog.lstDataEnabled() && dialog.txtNumEnabled() && dialog.cmbTaniEnabled());
-        dialog.clickOptSel(1);
-        QVERIFY(!dialog.lstDataEnabled() && dialog.txtNumEnabled() && dialog.cmbTaniEnabled());
+        QVERIFY(dialog.lstDataEnabled() && dialog.txtNumEnabled() && dialog.dateUnitEnabled());
+        dialog.chooseKind(1);
+        QVERIFY(!dialog.lstDataEnabled() && dialog.txtNumEnabled() && dialog.dateUnitEnabled());
         // The connection is still good for the next opening.
         QVERIFY(prepareDetail(exchange, sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("数量")), db.prompts));
         DetailDialogModel again(db.catalog, db.prompts, exchange);
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.lstDataShown(1), detail_texts::kNullMark);
         QCOMPARE(dialog.lstDataShown(2), detail_texts::kEmptyMark);
         QVERIFY(dialog.lstDataEnabled() && !dialog.txtNumEnabled());
-        dialog.doubleClickLstData(0);
+        dialog.pickValueAndConfirm(0);
         QVERIFY(dialog.isClosed());
         QCOMPARE(exchange.resultText, QStringLiteral("apple"));
     }
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(detailValueBoxText(exchange, QStringLiteral("old")), written);
     }
 
-    // ReCalc runs at load, on the unit and (so that the preview is what comes
+    // updatePreview runs at load, on the unit and (so that the preview is what comes
     // back) on the number; "了解" in parameter mode returns the preview.
     void dateParameter_data()
     {
@@ -369,18 +369,18 @@ private Q_SLOTS:
         exchange.sourceTypeCode = 9;
         DetailDialogModel dialog(catalog, prompts, exchange);
         dialog.load();
-        QCOMPARE(dialog.cmbTaniEntries(), QStringList({"当日", "日前", "日後", "月前", "月後", "年前", "年後"}));
+        QCOMPARE(dialog.dateUnits(), QStringList({"当日", "日前", "日後", "月前", "月後", "年前", "年後"}));
         QCOMPARE(dialog.cmbTani(), 0);
         QCOMPARE(dialog.lblKekka(), QStringLiteral("%%TODAY%%"));
-        dialog.clickOptSel(1);
+        dialog.chooseKind(1);
         if (unitFirst)
-            dialog.clickCmbTani(unit);
-        dialog.changeTxtNum(number);
+            dialog.chooseDateUnit(unit);
+        dialog.editDayCount(number);
         if (!unitFirst)
-            dialog.clickCmbTani(unit);
+            dialog.chooseDateUnit(unit);
         QCOMPARE(dialog.lblKekka(), preview);
-        dialog.clickOptODBC();
-        dialog.clickCmdOk();
+        dialog.chooseOdbcStyle();
+        dialog.confirm();
         QVERIFY(dialog.isClosed());
         QCOMPARE(exchange.resultText, preview);
         QCOMPARE(exchange.extractMode, qint16(-1));
@@ -397,19 +397,19 @@ private Q_SLOTS:
         DetailDialogModel dialog(catalog, prompts, exchange);
         dialog.load();
         QCOMPARE(dialog.optSel(), 0);
-        dialog.clickOptSel(1);
-        QVERIFY(!dialog.lstDataEnabled() && dialog.txtNumEnabled() && dialog.cmbTaniEnabled());
-        dialog.clickOptSel(0);
-        QVERIFY(dialog.lstDataEnabled() && !dialog.txtNumEnabled() && !dialog.cmbTaniEnabled());
+        dialog.chooseKind(1);
+        QVERIFY(!dialog.lstDataEnabled() && dialog.txtNumEnabled() && dialog.dateUnitEnabled());
+        dialog.chooseKind(0);
+        QVERIFY(dialog.lstDataEnabled() && !dialog.txtNumEnabled() && !dialog.dateUnitEnabled());
         // A disabled control takes no input.
-        dialog.changeTxtNum(QStringLiteral("5"));
-        dialog.clickCmbTani(2);
+        dialog.editDayCount(QStringLiteral("5"));
+        dialog.chooseDateUnit(2);
         QVERIFY(dialog.txtNum().isEmpty());
         QCOMPARE(dialog.cmbTani(), 0);
         // Not a date column: the date options are disabled and keep the form's design.
         QVERIFY(!dialog.frameDateEnabled() && !dialog.frameDetailEnabled());
-        dialog.clickOptAccess();
-        dialog.clickOptTime();
+        dialog.chooseAccessStyle();
+        dialog.chooseTime();
         QVERIFY(dialog.optODBC() && dialog.optDate());
         int enter = 13, digit = '7';
         DetailDialogModel::keyPress(enter);
@@ -468,9 +468,9 @@ private Q_SLOTS:
         exchange.isDateColumn = true;
         DetailDialogModel first(catalog, prompts, exchange);
         first.load();
-        first.clickOptODBC();
-        first.clickOptDateTime();
-        first.clickCmdOk();
+        first.chooseOdbcStyle();
+        first.chooseDateTime();
+        first.confirm();
         QVERIFY(exchange.resultText.isEmpty());
         QVERIFY(exchange.odbcNotation);
         QCOMPARE(exchange.extractMode, qint16(1));
@@ -479,7 +479,7 @@ private Q_SLOTS:
         exchange.isDateColumn = false;
         DetailDialogModel second(catalog, prompts, exchange);
         second.load();
-        second.clickCmdOk();
+        second.confirm();
         QVERIFY(exchange.odbcNotation);
         QCOMPARE(exchange.extractMode, qint16(1));
 
@@ -487,8 +487,8 @@ private Q_SLOTS:
         exchange.odbcNotation = false;
         DetailDialogModel third(catalog, prompts, exchange);
         third.load();
-        third.clickOptSel(1);
-        third.clickCmdOk();
+        third.chooseKind(1);
+        third.confirm();
         QCOMPARE(exchange.resultText, QStringLiteral("%%TODAY%%"));
         QVERIFY(exchange.odbcNotation);
         QCOMPARE(exchange.extractMode, qint16(-1));
@@ -498,8 +498,8 @@ private Q_SLOTS:
         DetailDialogModel fourth(catalog, prompts, exchange);
         fourth.load();
         QVERIFY(fourth.optODBC() && fourth.optTime());
-        fourth.clickOptSel(1);
-        fourth.clickCmdCan();
+        fourth.chooseKind(1);
+        fourth.cancel();
         QVERIFY(fourth.isClosed());
         QVERIFY(exchange.resultText.isEmpty());
         QCOMPARE(detailValueBoxText(exchange, QStringLiteral("kept")), QStringLiteral("kept"));

@@ -188,11 +188,11 @@ private Q_SLOTS:
         env.app.settings.maxRecords = 100;
         env.app.settings.clearToMax = 1;
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
-        dialog.changeTxtMax(txtMax);
+        dialog.editRowLimit(txtMax);
         QCOMPARE(dialog.chkClearEnabled(), enabled);
         QVERIFY(dialog.chkClear()); // disabling leaves the tick alone
-        dialog.changeTxtMax(u"9"_s);
-        dialog.clickChkClear(false);
+        dialog.editRowLimit(u"9"_s);
+        dialog.chooseClear(false);
         QVERIFY(!dialog.chkClear());
     }
 
@@ -236,17 +236,17 @@ private Q_SLOTS:
         Env env;
         const QStringList before = stored(env.app.settings);
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
-        dialog.changeTxtExcelFile(env.dir + u"/other book.xlsx"_s);
-        dialog.changeTxtSheet(u" 売上 表"_s);
-        dialog.changeTxtCol(col);
-        dialog.changeTxtRow(row);
-        dialog.changeTxtMax(max);
-        dialog.clickChkClear(true);
+        dialog.editWorkbook(env.dir + u"/other book.xlsx"_s);
+        dialog.editSheet(u" 売上 表"_s);
+        dialog.editColumn(col);
+        dialog.editRow(row);
+        dialog.editRowLimit(max);
+        dialog.chooseClear(true);
         const bool runs = message == texts::conversionFinished();
         if (runs)
             env.prompts.answers << Answer::No;
 
-        dialog.clickCmdGo();
+        dialog.confirm();
 
         QCOMPARE(dialog.lblMsg(), message);
         QCOMPARE(dialog.focus(), focus);
@@ -342,7 +342,7 @@ private Q_SLOTS:
         env.view.atEnd = [&] { QCOMPARE(dialog.lblMsg(), texts::conversionFinished()); }; // on screen before the question
         env.prompts.answers << Answer::Yes;
 
-        dialog.clickCmdGo();
+        dialog.confirm();
 
         const ConverterCommand expected = converterCommand(env.app.settings, env.app.settings.csvFileName);
         QCOMPARE(peer::recordedArguments(env.converterArgv),
@@ -364,7 +364,7 @@ private Q_SLOTS:
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
         env.useWaitingStarter();
         env.prompts.answers << Answer::No;
-        dialog.clickCmdGo();
+        dialog.confirm();
         QVERIFY(dialog.isClosed());
         QCOMPARE(env.prompts.messages, QStringList{texts::conversionFinishedOpenWorkbook()});
         QVERIFY(!env.starterRunning());
@@ -397,10 +397,10 @@ private Q_SLOTS:
         }
         env.useWaitingStarter();
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
-        dialog.changeTxtRow(u"5"_s);
+        dialog.editRow(u"5"_s);
         env.view.atEnd = [&] { QCOMPARE(dialog.lblMsg(), texts::conversionFailed() + detail); };
 
-        dialog.clickCmdGo();
+        dialog.confirm();
 
         QCOMPARE(dialog.lblMsg(), texts::conversionFailed() + detail);
         QCOMPARE(env.prompts.messages, QStringList());
@@ -417,13 +417,13 @@ private Q_SLOTS:
         env.useConverterScript(u"/bin/sleep 0.3\n"_s);
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
         env.view.duringWait = [&] {
-            dialog.clickCmdGo();
-            dialog.clickCmdExcel(); // no file answer queued: a call would fail the test
-            dialog.clickCmdCan();
+            dialog.confirm();
+            dialog.chooseWorkbook(); // no file answer queued: a call would fail the test
+            dialog.close();
             QVERIFY(!dialog.isClosed());
         };
         env.prompts.answers << Answer::No;
-        dialog.clickCmdGo();
+        dialog.confirm();
         QVERIFY(env.view.yields > 1);
         QCOMPARE(env.view.calls, (QStringList{u"starting"_s, u"ended"_s}));
         QVERIFY(dialog.isClosed());
@@ -433,16 +433,16 @@ private Q_SLOTS:
     {
         Env env;
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
-        dialog.changeTxtCol(u"300"_s);
-        dialog.clickCmdGo();
+        dialog.editColumn(u"300"_s);
+        dialog.confirm();
         QCOMPARE(dialog.lblMsg(), texts::columnTooLarge());
 
         env.prompts.files << env.dir + u"/chosen book.xlsx"_s << u""_s;
-        dialog.clickCmdExcel();
+        dialog.chooseWorkbook();
         QCOMPARE(dialog.lblMsg(), QString());
         QCOMPARE(dialog.focus(), QString());
         QCOMPARE(dialog.txtExcelFile(), env.dir + u"/chosen book.xlsx"_s);
-        dialog.clickCmdExcel(); // cancelled: the box keeps its text
+        dialog.chooseWorkbook(); // cancelled: the box keeps its text
         QCOMPARE(dialog.txtExcelFile(), env.dir + u"/chosen book.xlsx"_s);
 
         QCOMPARE(env.prompts.fileRequests.size(), 2);
@@ -461,12 +461,12 @@ private Q_SLOTS:
         Env env;
         const QStringList before = stored(env.app.settings);
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
-        dialog.changeTxtExcelFile(u"/elsewhere.xlsx"_s);
-        dialog.changeTxtSheet(u"x"_s);
-        dialog.changeTxtCol(u"9"_s);
-        dialog.changeTxtMax(u"9"_s);
-        dialog.clickChkClear(true);
-        dialog.clickCmdCan();
+        dialog.editWorkbook(u"/elsewhere.xlsx"_s);
+        dialog.editSheet(u"x"_s);
+        dialog.editColumn(u"9"_s);
+        dialog.editRowLimit(u"9"_s);
+        dialog.chooseClear(true);
+        dialog.close();
         QVERIFY(dialog.isClosed());
         QCOMPARE(stored(env.app.settings), before);
         QVERIFY(!env.converterRan());
@@ -482,10 +482,10 @@ private Q_SLOTS:
         csv.write("\x83\x52\x81\x5b\x83\x68,\x96\xbc\x91\x4f\r\n1,abc\r\n2,def\r\n"); // コード,名前 in CP932
         csv.close();
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
-        dialog.changeTxtMax(u"10"_s);
-        dialog.clickChkClear(true);
+        dialog.editRowLimit(u"10"_s);
+        dialog.chooseClear(true);
         env.prompts.answers << Answer::No;
-        dialog.clickCmdGo();
+        dialog.confirm();
         QCOMPARE(dialog.lblMsg(), texts::conversionFinished());
         QFile book(env.app.settings.excelFileName);
         QVERIFY(book.open(QIODevice::ReadOnly));
@@ -498,7 +498,7 @@ private Q_SLOTS:
         env.app.settings.converterPath = QStringLiteral(TORVEL_SHEETCONV);
         env.app.settings.csvFileName = env.dir + u"/missing data.csv"_s;
         ConverterDialogModel dialog(env.app, env.view, env.app.settings.csvFileName);
-        dialog.clickCmdGo();
+        dialog.confirm();
         QVERIFY2(dialog.lblMsg().startsWith(texts::conversionFailed()), qPrintable(dialog.lblMsg()));
         const QString detail = dialog.lblMsg().mid(texts::conversionFailed().size());
         QVERIFY(!detail.isEmpty());

@@ -96,14 +96,14 @@ private Q_SLOTS:
         QVERIFY2(first.outcome.result == 0, qPrintable(d.lblMsg + u' ' + first.outcome.statement));
         QCOMPARE(first.rows, expected);
 
-        Ptn_Save(d);
+        captureDesign(d);
         QueryDesign loaded;
         QCOMPARE(readConditionBytes(conditionFileBytes(db.app.design, db.app.settings), loaded, db.app.settings), qint16(0));
         QCOMPARE(loaded.selectedItems, QStringList({name, counted}));
         db.app.design = loaded;
         DesignerModel fresh(db.app, db.catalog);
-        fresh.Table_Refresh();
-        PTN_SET(fresh);
+        fresh.refreshTables();
+        applyDesign(fresh);
         Run second;
         second.go(fresh, QStringLiteral("second.csv"));
         QCOMPARE(second.outcome.statement, first.outcome.statement);

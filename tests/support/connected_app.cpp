@@ -74,7 +74,7 @@ int entryIndex(const EntryList &entries, const QString &text)
 
 void pickTableNamed(DesignerModel &designer, const QString &table)
 {
-    designer.Table_Refresh();
+    designer.refreshTables();
     for (int i = 0; i < designer.tables.size(); ++i) {
         if (designer.tables[i].name == table && designer.tables[i].owner != QLatin1String("s2")) {
             designer.pickTable(i);

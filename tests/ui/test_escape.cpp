@@ -3,15 +3,15 @@
 #include "support/connected_app.h"
 #include "support/scripted_prompts.h"
 #include "support/widgets.h"
-#include "ui/frm_dbsel.h"
-#include "ui/frm_detail.h"
-#include "ui/frm_dir.h"
-#include "ui/frm_extend.h"
-#include "ui/frm_prop.h"
-#include "ui/frm_read.h"
-#include "ui/frm_sql_edit.h"
-#include "ui/frm_status.h"
-#include "ui/frm_ver.h"
+#include "ui/data_source_dialog.h"
+#include "ui/detail_dialog.h"
+#include "ui/folder_dialog.h"
+#include "ui/aggregate_dialog.h"
+#include "ui/converter_dialog.h"
+#include "ui/condition_file_dialog.h"
+#include "ui/statement_dialog.h"
+#include "ui/progress_window.h"
+#include "ui/version_dialog.h"
 #include "ui/qt_prompts.h"
 
 #include <QApplication>
@@ -107,9 +107,9 @@ private Q_SLOTS:
 
         std::map<QString, Opening> openings;
         using Outcome = DataSourceDialogModel::Outcome;
-        auto dataSourceDialog = [&](FrmDBsel::Opener opener) {
+        auto dataSourceDialog = [&](DataSourceDialog::Opener opener) {
             auto ended = std::make_shared<Outcome>(Outcome::Open);
-            return Opening{[&app, opener, ended] { *ended = FrmDBsel::run(app, opener, {}).outcome; },
+            return Opening{[&app, opener, ended] { *ended = DataSourceDialog::run(app, opener, {}).outcome; },
                            [ended] {
                                return *ended == Outcome::EndProgram ? u"program ended"_s
                                       : *ended == Outcome::Closed   ? u"closed"_s
@@ -118,15 +118,15 @@ private Q_SLOTS:
         };
         QString result = u"closed"_s;
         auto closed = [&result] { return result; };
-        openings[u"frmDBsel start"_s] = dataSourceDialog(FrmDBsel::Opener::StartUp);
-        openings[u"frmDBsel designer"_s] = dataSourceDialog(FrmDBsel::Opener::Designer);
+        openings[u"frmDBsel start"_s] = dataSourceDialog(DataSourceDialog::Opener::StartUp);
+        openings[u"frmDBsel designer"_s] = dataSourceDialog(DataSourceDialog::Opener::Designer);
         if (dialog == u"frmDetail"_s) {
             REQUIRE_BACKEND("sqlite");
             db = std::make_unique<ConnectedApp>(*backend);
         }
         openings[u"frmDetail"_s] = {[&] {
                                         QString box = u"kept"_s;
-                                        FrmDetail::run(db->app, exchange,
+                                        DetailDialog::run(db->app, exchange,
                                                        sourceFor(db->app.odbc, u"売上"_s, u"日付"_s), box);
                                         result = box == u"kept"_s && exchange.resultText.isEmpty() ? u"no value"_s
                                                                                                  : box;
@@ -134,24 +134,24 @@ private Q_SLOTS:
                                     closed};
         openings[u"frmExtend"_s] = {[&] {
                                         EntryList sel, selected;
-                                        FrmExtend::run(app, sel, selected);
+                                        AggregateDialog::run(app, sel, selected);
                                     },
                                     closed};
-        openings[u"frmProp"_s] = {[&] { FrmProp::run(app, dir.filePath(u"a.csv"_s), nullptr); }, closed};
-        openings[u"frmRead"_s] = {[&] { result = FrmRead::load(app, nullptr) ? u"loaded"_s : u"nothing loaded"_s; },
+        openings[u"frmProp"_s] = {[&] { ConverterDialog::run(app, dir.filePath(u"a.csv"_s), nullptr); }, closed};
+        openings[u"frmRead"_s] = {[&] { result = ConditionFileDialog::load(app, nullptr) ? u"loaded"_s : u"nothing loaded"_s; },
                                   closed};
         openings[u"frmDir"_s] = {[&] {
-                                     FrmDir window(app);
+                                     FolderDialog window(app);
                                      window.exec();
                                  },
                                  closed};
         openings[u"frmSQLEdit"_s] = {[&] {
                                          app.statementText = u"SELECT 1"_s;
-                                         FrmSQLEdit window(app);
+                                         StatementDialog window(app);
                                          window.exec();
                                      },
                                      [&] { return app.cancelRequested == 1 ? u"cancelled"_s : u"went on"_s; }};
-        openings[u"frmVer"_s] = {[&] { FrmVer::run(app, nullptr); }, closed};
+        openings[u"frmVer"_s] = {[&] { VersionDialog::run(app, nullptr); }, closed};
         openings[u"message"_s] = {[&] { qtPrompts.showMessage(u"お知らせ"_s); }, closed};
         openings[u"question"_s] = {[&] {
                                        const Answer answer = qtPrompts.askYesNoCancel(u"終了時に内容を保存しますか？"_s);
@@ -197,7 +197,7 @@ private Q_SLOTS:
         designer.show();
         QApplication::setActiveWindow(&designer);
         QVERIFY(QTest::qWaitForWindowActive(&designer));
-        FrmStatus status(app);
+        ProgressWindow status(app);
         status.show();
         QVERIFY(status.testAttribute(Qt::WA_ShowWithoutActivating));
         QCOMPARE(QApplication::activeWindow(), &designer);

@@ -7,16 +7,16 @@
 #include "export/run_seams.h"
 #include "support/connected_app.h"
 #include "support/scripted_prompts.h"
-#include "ui/frm_dbsel.h"
-#include "ui/frm_detail.h"
-#include "ui/frm_dir.h"
-#include "ui/frm_excel.h"
-#include "ui/frm_extend.h"
-#include "ui/frm_prop.h"
-#include "ui/frm_read.h"
-#include "ui/frm_sql_edit.h"
-#include "ui/frm_status.h"
-#include "ui/frm_ver.h"
+#include "ui/data_source_dialog.h"
+#include "ui/detail_dialog.h"
+#include "ui/folder_dialog.h"
+#include "ui/designer_window.h"
+#include "ui/aggregate_dialog.h"
+#include "ui/converter_dialog.h"
+#include "ui/condition_file_dialog.h"
+#include "ui/statement_dialog.h"
+#include "ui/progress_window.h"
+#include "ui/version_dialog.h"
 #include "ui/qt_prompts.h"
 
 #include <QApplication>
@@ -148,29 +148,29 @@ private Q_SLOTS:
 
         std::map<QString, std::function<void()>> openings;
         openings[u"frmDBsel"_s] = [&] {
-            FrmDBsel window(app, FrmDBsel::Opener::StartUp, {});
+            DataSourceDialog window(app, DataSourceDialog::Opener::StartUp, {});
             window.exec();
         };
         openings[u"frmDetail"_s] = [&] {
             QString box;
-            FrmDetail::run(db->app, exchange, sourceFor(db->app.odbc, u"売上"_s, u"日付"_s), box);
+            DetailDialog::run(db->app, exchange, sourceFor(db->app.odbc, u"売上"_s, u"日付"_s), box);
         };
         openings[u"frmExtend"_s] = [&] {
             EntryList sel{{u"数量"_s, 4, false}}, selected;
-            FrmExtend::run(app, sel, selected);
+            AggregateDialog::run(app, sel, selected);
         };
-        openings[u"frmProp"_s] = [&] { FrmProp::run(app, dir.filePath(u"a.csv"_s), nullptr); };
-        openings[u"frmRead"_s] = [&] { FrmRead::load(app, nullptr); };
+        openings[u"frmProp"_s] = [&] { ConverterDialog::run(app, dir.filePath(u"a.csv"_s), nullptr); };
+        openings[u"frmRead"_s] = [&] { ConditionFileDialog::load(app, nullptr); };
         openings[u"frmDir"_s] = [&] {
-            FrmDir window(app);
+            FolderDialog window(app);
             window.exec();
         };
         openings[u"frmSQLEdit"_s] = [&] {
             app.statementText = u"SELECT 1"_s;
-            FrmSQLEdit window(app);
+            StatementDialog window(app);
             window.exec();
         };
-        openings[u"frmVer"_s] = [&] { FrmVer::run(app, nullptr); };
+        openings[u"frmVer"_s] = [&] { VersionDialog::run(app, nullptr); };
         openings[u"message"_s] = [&] { qtPrompts.showMessage(u"お知らせ"_s); };
         openings[u"question"_s] = [&] { qtPrompts.askYesNoCancel(u"終了時に内容を保存しますか？"_s); };
         openings[u"file"_s] = [&] {
@@ -208,7 +208,7 @@ private Q_SLOTS:
     {
         ScriptedPrompts prompts;
         AppState app{prompts};
-        FrmStatus status(app);
+        ProgressWindow status(app);
         status.show();
         QVERIFY(QTest::qWaitForWindowExposed(&status));
         const Frame frame = frameOf(&status);
@@ -228,7 +228,7 @@ private Q_SLOTS:
         SettingsFile settingsFile(dir.filePath(u"torvelo.ini"_s));
         NoSeams none;
         RunSeams seams{none, none, none, none};
-        FrmExcel designer(db.app, settingsFile, seams, DesignerWindows{});
+        DesignerWindow designer(db.app, settingsFile, seams, DesignerWindows{});
         designer.show();
         designer.firstActivation();
         QVERIFY(QTest::qWaitForWindowExposed(&designer));

@@ -7,9 +7,9 @@
 #include "support/connected_app.h"
 #include "support/modal.h"
 #include "support/widgets.h"
-#include "ui/frm_detail.h"
-#include "ui/frm_excel.h"
-#include "ui/frm_prop.h"
+#include "ui/detail_dialog.h"
+#include "ui/designer_window.h"
+#include "ui/converter_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -88,7 +88,7 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         AppState app{prompts};
         QTemporaryDir dir;
-        FrmProp dialog(app, dir.filePath(u"a.csv"_s));
+        ConverterDialog dialog(app, dir.filePath(u"a.csv"_s));
         dialog.show();
         auto *sheet = child<QLineEdit>(&dialog, "txtSheet");
         if (!inputMethodComposes(sheet))
@@ -110,7 +110,7 @@ private Q_SLOTS:
         RunSeams seams = recording.seams();
         QTemporaryDir dir;
         SettingsFile settingsFile(dir.filePath(u"torvelo.ini"_s));
-        FrmExcel window(db.app, settingsFile, seams, DesignerWindows{});
+        DesignerWindow window(db.app, settingsFile, seams, DesignerWindows{});
         window.show();
         window.firstActivation();
         if (!inputMethodComposes(child<QLineEdit>(&window, "txtName")))
@@ -122,13 +122,13 @@ private Q_SLOTS:
         DetailExchange exchange;
         QString box;
         QString dayCount;
-        whenShown<FrmDetail>([&](FrmDetail *dialog) {
+        whenShown<DetailDialog>([&](DetailDialog *dialog) {
             QTest::mouseClick(child<QRadioButton>(dialog, "optSel1"), Qt::LeftButton);
             QTest::keyClick(child<QComboBox>(dialog, "cmbTani"), Qt::Key_Down); // 日前
             typeDigits(child<QLineEdit>(dialog, "txtNum"), u"100"_s);
             dayCount = child<QLabel>(dialog, "lblKekka")->text();
         });
-        FrmDetail::run(db.app, exchange, sourceFor(db.app.odbc, u"売上"_s, u"日付"_s), box);
+        DetailDialog::run(db.app, exchange, sourceFor(db.app.odbc, u"売上"_s, u"日付"_s), box);
         QCOMPARE(dayCount, u"%%TODAY-100D%%"_s);
     }
 };

@@ -1,6 +1,6 @@
 #include "app/program.h"
 #include "common/codec.h"
-#include "ui/frm_excel.h"
+#include "ui/designer_window.h"
 #include "support/backends.h"
 #include "support/csv_reader.h"
 #include "support/scripted_prompts.h"
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(program.app().settings.csvFileName, csv);
 
         program.showDesigner();
-        FrmExcel *designer = program.designer();
+        DesignerWindow *designer = program.designer();
         designer->firstActivation();
         QCOMPARE(designer->findChild<QLineEdit *>(QStringLiteral("txtName"))->text(), csv);
         auto *table = designer->findChild<QComboBox *>(QStringLiteral("cmbTable"));
@@ -146,7 +146,7 @@ private Q_SLOTS:
         pressWhenShown(QStringLiteral("frmDBsel"), QStringLiteral("cmdGo"));
         QVERIFY(program.start());
         program.showDesigner();
-        FrmExcel *designer = program.designer();
+        DesignerWindow *designer = program.designer();
         designer->firstActivation();
         QApplication::setActiveWindow(designer);
         auto *table = designer->findChild<QComboBox *>(QStringLiteral("cmbTable"));

@@ -8,9 +8,9 @@
 #include "support/modal.h"
 #include "support/scripted_prompts.h"
 #include "support/widgets.h"
-#include "ui/frm_sql_edit.h"
-#include "ui/frm_status.h"
-#include "ui/frm_ver.h"
+#include "ui/statement_dialog.h"
+#include "ui/progress_window.h"
+#include "ui/version_dialog.h"
 #include "ui/qt_run_seams.h"
 #include "ui/window_helpers.h"
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
     {
         ScriptedPrompts prompts;
         AppState app(prompts);
-        FrmStatus status(app);
+        ProgressWindow status(app);
         status.show();
         QVERIFY(status.isVisible());
         QCOMPARE(status.windowTitle(), u"ＣＳＶファイル作成状況"_s);
@@ -162,8 +162,8 @@ private Q_SLOTS:
         // Enough rows that the export cannot end before the user's click lands,
         // however fast it runs; a cancelled run stops long before the end.
         const int kRows = cancelAt > 0 ? 5'000'000 : 50'000;
-        FrmStatus status(app);
-        FrmSQLEdit statementView(app);
+        ProgressWindow status(app);
+        StatementDialog statementView(app);
         QtEventPump events;
         DBusScreenSaver screenSaver(QDBusConnection(u"none"_s));
         RunControl control;
@@ -219,9 +219,9 @@ private Q_SLOTS:
         const QString statement = u"SELECT CODE,SUM(PRICE) AS 売上  FROM SALES WHERE NAME < '<b>'"_s;
         app.statementText = statement;
         QGuiApplication::clipboard()->setText(u"before"_s);
-        FrmSQLEdit view(app);
+        StatementDialog view(app);
         QGuiApplication::setOverrideCursor(Qt::WaitCursor); // as the run has it
-        whenShown<FrmSQLEdit>([&](FrmSQLEdit *window) {
+        whenShown<StatementDialog>([&](StatementDialog *window) {
             QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
             QCOMPARE(window->windowTitle(), u"ＳＱＬ編集画面"_s);
             QVERIFY(window->windowFlags() & Qt::Tool);
@@ -249,7 +249,7 @@ private Q_SLOTS:
     {
         ScriptedPrompts prompts;
         AppState app(prompts);
-        FrmStatus status(app);
+        ProgressWindow status(app);
         status.show();
         QVERIFY(!status.close()); // the export unloads it once it sees the cancel
         QVERIFY(status.isVisible());
@@ -258,17 +258,17 @@ private Q_SLOTS:
 
         app.cancelRequested = 0;
         app.statementText = u"SELECT 1"_s;
-        FrmSQLEdit view(app);
+        StatementDialog view(app);
         bool closed = false;
-        whenShown<FrmSQLEdit>([&](FrmSQLEdit *window) { closed = window->close() && !window->isVisible(); });
+        whenShown<StatementDialog>([&](StatementDialog *window) { closed = window->close() && !window->isVisible(); });
         view.showModal();
         QVERIFY(closed);
         QCOMPARE(app.cancelRequested, qint16(1));
         QCOMPARE(app.statementText, QString());
 
         closed = false;
-        whenShown<FrmVer>([&](FrmVer *window) { closed = window->close() && !window->isVisible(); });
-        FrmVer::run(app, nullptr);
+        whenShown<VersionDialog>([&](VersionDialog *window) { closed = window->close() && !window->isVisible(); });
+        VersionDialog::run(app, nullptr);
         QVERIFY(closed);
     }
 
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler(u"https"_s, &recorder, "open");
         QDesktopServices::setUrlHandler(u"mailto"_s, &recorder, "open");
 
-        whenShown<FrmVer>([&](FrmVer *window) {
+        whenShown<VersionDialog>([&](VersionDialog *window) {
             QCOMPARE(window->windowTitle(), u"バージョン情報"_s);
             QVERIFY(window->windowFlags() & Qt::Tool);
             QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -315,7 +315,7 @@ private Q_SLOTS:
             QVERIFY(window->isVisible());
             QTest::keyClick(window, Qt::Key_Return);
         });
-        FrmVer::run(app, &designer);
+        VersionDialog::run(app, &designer);
         QDesktopServices::unsetUrlHandler(u"https"_s);
         QDesktopServices::unsetUrlHandler(u"mailto"_s);
         QCOMPARE(recorder.opened, (QList<QUrl>{QUrl(u"https://torvel-odbc.example.org/"_s),

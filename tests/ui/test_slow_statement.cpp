@@ -9,10 +9,10 @@
 #include "export/run_seams.h"
 #include "support/connected_app.h"
 #include "support/widgets.h"
-#include "ui/frm_detail.h"
-#include "ui/frm_excel.h"
-#include "ui/frm_sql_edit.h"
-#include "ui/frm_status.h"
+#include "ui/detail_dialog.h"
+#include "ui/designer_window.h"
+#include "ui/statement_dialog.h"
+#include "ui/progress_window.h"
 #include "ui/qt_run_seams.h"
 
 #include <QApplication>
@@ -57,20 +57,20 @@ struct SlowDesigner {
     AppState &app = connected.app;
     QTemporaryDir dir;
     RunControl control;
-    FrmStatus progress{app};
-    FrmSQLEdit statementView{app};
+    ProgressWindow progress{app};
+    StatementDialog statementView{app};
     QtEventPump events;
     DBusScreenSaver screenSaver{QDBusConnection(u"none"_s)};
     RunSeams seams{progress, events, screenSaver, statementView, &control};
     SettingsFile settingsFile{dir.filePath(u"torvelo.ini"_s)};
-    std::unique_ptr<FrmExcel> designer;
+    std::unique_ptr<DesignerWindow> designer;
     QStringList views{view};
 
     SlowDesigner(const Backend &backend, const QString &viewBody) : probe(backend), connected(backend)
     {
         probe.exec(u"CREATE OR REPLACE VIEW %1 AS %2"_s.arg(view, viewBody));
         progress.cancelThrough(&control);
-        designer = std::make_unique<FrmExcel>(app, settingsFile, seams, DesignerWindows{});
+        designer = std::make_unique<DesignerWindow>(app, settingsFile, seams, DesignerWindows{});
         designer->show();
         designer->firstActivation();
         DesignerModel &d = designer->model();
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QFETCH(bool, closeBox);
         REQUIRE_BACKEND("postgresql");
         SlowDesigner run(*backend, u"SELECT 1 AS n FROM pg_sleep(10)"_s);
-        FrmExcel *designer = run.designer.get();
+        DesignerWindow *designer = run.designer.get();
         DesignerModel &d = designer->model();
 
         // Once the server runs the statement, the window is asked to paint;
@@ -175,7 +175,7 @@ private Q_SLOTS:
             QVERIFY(designer->isVisible());
             QCOMPARE(d.lblMsg, run_texts::kStopped.arg(0));
             // The connection still serves the designer.
-            d.Table_Refresh();
+            d.refreshTables();
             QVERIFY(!d.tables.isEmpty());
         }
     }
@@ -224,7 +224,7 @@ private Q_SLOTS:
         int paintsBefore = 0;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<FrmDetail *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<DetailDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
             switch (stage) {
@@ -268,7 +268,7 @@ private Q_SLOTS:
             }
         });
         user.start(20);
-        const bool chosen = FrmDetail::run(connected.app, exchange, source, box, nullptr, &control);
+        const bool chosen = DetailDialog::run(connected.app, exchange, source, box, nullptr, &control);
         user.stop();
         probe.value(u"SELECT pg_advisory_unlock_all()"_s);
 
@@ -326,7 +326,7 @@ private Q_SLOTS:
         const QByteArray bytes = csv.readAll();
         QCOMPARE(bytes.count("\r\n"), qsizetype(rows + 1));
         QVERIFY(bytes.endsWith("\r\n" + QByteArray::number(rows) + "\r\n"));
-        d.Table_Refresh();
+        d.refreshTables();
         QVERIFY(!d.tables.isEmpty());
 
         // The designer talks to the server through a new connection; the one

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "designer/data_source_dialog_model.h"
+#include "export/background_work.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct AppState;
+
+// The data source dialog: a fixed, modal tool window that only its own
+// buttons close. exec() returns once one of them did; the opener acts on
+// result() (EndProgram: end the program at once).
+//
+// Its connects run off the window's thread: meanwhile the dialog paints, its
+// controls are disabled, and a close box that the window manager shows gives
+// the connect up (its connection is discarded) and counts as "閉じる".
+class DataSourceDialog : public QDialog {
+public:
+    using Opener = DataSourceDialogModel::Opener;
+
+    // loadConditionFile runs the condition file window modally to load a file.
+    DataSourceDialog(AppState &app, Opener opener, DataSourceDialogModel::LoadConditionFile loadConditionFile,
+             QWidget *parent = nullptr);
+
+    // Shows the dialog modally and tells how it ended.
+    static DataSourceDialogModel::Result run(AppState &app, Opener opener,
+                                             DataSourceDialogModel::LoadConditionFile loadConditionFile,
+                                             QWidget *parent = nullptr);
+
+    DataSourceDialogModel::Outcome outcome() const { return m_model.outcome(); }
+    DataSourceDialogModel::Result result() const { return m_model.result(); }
+
+protected:
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWidgets();
+    void connectEvents();
+    // Shows the model's state, gives the focus it asks for, and closes when it is done.
+    void render();
+    // Runs a call that waits on the server off the window's thread.
+    bool waitForServer(const std::function<void()> &call);
+
+    AppState &m_app;
+    RunControl m_control; // the connect in progress, which the close box gives up
+    DataSourceDialogModel m_model;
+    DataSourceDialogModel::LoadConditionFile m_loadConditionFile;
+    QPushButton *m_cmdRead = nullptr;
+    QLabel *m_lblODBCname = nullptr;
+    QPushButton *m_cmdDbname = nullptr;
+    QLineEdit *m_txtDbname = nullptr;
+    QLineEdit *m_txtCsvname = nullptr;
+    QPushButton *m_cmdCsvName = nullptr;
+    QPushButton *m_cmdGo = nullptr;
+    QPushButton *m_cmdEnd = nullptr;
+    QLabel *m_lblMsg = nullptr;
+};
