@@ -13,6 +13,12 @@ class QPushButton;
 
 // The aggregate and alias dialog: shows an AggregateDialogModel and forwards
 // every user action to it. It works on copies of the designer's lists.
+//
+// Controls:
+//   lstSel / lstSelected   columns / output columns   cmdSelAll, cmdSel, cmdCanAll, cmdCan  move between them
+//   cmdUp / cmdDOwn        reorder                    lblItem / lblType  the picked column and its type
+//   cmbExtend              aggregate function         txtBetu            alias
+//   cmdOK / cmdCancel      register / drop the edit   cmdEnd  close      lblMsg  status line
 class AggregateDialog : public QDialog {
     Q_OBJECT
 public:

@@ -18,6 +18,13 @@ class FolderListControls;
 // The condition file window: loads or saves condition files, and lists,
 // deletes and copies them. It shows a ConditionFileDialogModel and forwards
 // the user's actions to it.
+//
+// Controls:
+//   drvDrive / dirDir   volume / folder lists   lstDetail  condition files with comments
+//   txtFile / lblFile   file name / full path   txtDetail  comment saved with the file
+//   cmdGo               load or save            cmdEnd     close
+//   cmdDirMake          folder dialog           cmdDel / cmdCopy   delete / copy a file
+//   lblMsg              status line
 class ConditionFileDialog : public QDialog {
     Q_OBJECT
 

@@ -12,6 +12,12 @@ class QPushButton;
 
 // The converter dialog: shows ConverterDialogModel and forwards the user's
 // actions to it. Modal and fixed; closes through its own buttons only.
+//
+// Controls:
+//   txtCsvFile   the CSV written               txtExcelFile / cmdExcel  workbook / pick one
+//   txtSheet     sheet name                    txtRow, txtCol           first cell of the block
+//   txtMax       row limit                     chkClear                 clear down to the limit
+//   cmdGo        start the conversion          cmdCan                   close   lblMsg  status line
 class ConverterDialog : public QDialog, private ConversionView {
     Q_OBJECT
 public:

@@ -19,6 +19,11 @@ struct AppState;
 // Its connects run off the window's thread: meanwhile the dialog paints, its
 // controls are disabled, and a close box that the window manager shows gives
 // the connect up (its connection is discarded) and counts as "閉じる".
+//
+// Controls:
+//   lblODBCname  connection string in use     txtDbname / cmdDbname    data source name / pick one
+//   txtCsvname / cmdCsvName  CSV file name / pick one   cmdRead  load a condition file
+//   cmdGo        connect                      cmdEnd   close        lblMsg  status line
 class DataSourceDialog : public QDialog {
 public:
     using Opener = DataSourceDialogModel::Opener;

@@ -39,10 +39,23 @@ struct DesignerWindows {
 
 // The designer window. Everything it shows lives in its DesignerModel; the
 // widgets mirror that state and hand the user's actions back to it.
+//
+// Controls:
+//   txtName                 CSV file name            cmbTable    table to read from
+//   lstSel / lstSelected    columns / output columns cmdSelAll, cmdSel, cmdCanAll, cmdCan   move between them
+//   cmdUp / cmdDOwn         reorder output columns   lblOwner    the table's owner
+//   cmbSitem(k) cmbPtn(k)   condition column / operator, lblType(k) its type
+//   txtKey1(k) txtKey2(k)   condition values, cmdDetail(n) their value list
+//   optAnd(k) / optOr(k)    how condition rows join  cmbKitem(k) cmbKptn(k)  sort column / order
+//   optMax0/optMax1 txtMax  row limit on/off, count  chkHeader   header line  chkSql  show statement
+//   cmdEnv                  data source dialog       cmdRead / cmdSave   load / save a condition file
+//   cmdExtend               aggregate dialog         cmdSql      export  cmdExe  export then open
+//   cmdCnv                  export then convert      cmdEnd      quit    lblMsg  status line
+//   lblVer                  version dialog
 class DesignerWindow : public QWidget {
 public:
     DesignerWindow(AppState &app, const SettingsFile &settingsFile, RunSeams &seams, DesignerWindows windows,
-             QWidget *parent = nullptr);
+                   QWidget *parent = nullptr);
 
     DesignerModel &model() { return m_model; }
 

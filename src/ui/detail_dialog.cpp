@@ -325,7 +325,7 @@ bool DetailDialog::run(AppState &app, DetailExchange &exchange, QWidget *parent,
 }
 
 bool DetailDialog::run(AppState &app, DetailExchange &exchange, const DetailSource &source, QString &valueBox,
-                    QWidget *parent, RunControl *control)
+                       QWidget *parent, RunControl *control)
 {
     if (!prepareDetail(exchange, source, app.prompts))
         return false;

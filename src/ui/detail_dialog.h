@@ -22,6 +22,12 @@ class RunControl;
 // paints meanwhile, takes no input, and shows the busy pointer after 300 ms.
 // Its close box then stops the reading and closes the dialog as "閉じる"
 // does. Without a control the values are read while the window appears.
+//
+// Controls:
+//   optSel0 / lstData       pick from the column's values
+//   optSel1 / txtNum / cmbTani / lblKekka   a date parameter: count, unit, preview
+//   optAccess / optODBC     date literal style    optDate / optDateTime / optTime  what of the date
+//   cmdOk                   take the choice       cmdCan  close
 class DetailDialog : public QDialog {
     Q_OBJECT
 public:

@@ -14,6 +14,10 @@ class FolderListControls;
 
 // The folder creation dialog, opened by the condition file window; it leaves
 // its outcome in app.settings.workFolder.
+//
+// Controls:
+//   drvDrive / dirDir  volume / folder lists   txtDir  new folder's name
+//   cmdGo              make the folder         cmdEnd  close   lblMsg  status line
 class FolderDialog : public QDialog {
     Q_OBJECT
 

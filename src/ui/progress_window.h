@@ -13,6 +13,9 @@ class QPushButton;
 // cancel, which sets app.cancelRequested for the export to see at its next
 // row, and stops an export in the background through its RunControl. It
 // stays above other windows without taking the focus.
+//
+// Controls:
+//   lblCount  rows written so far   cmdCancel  stop the export
 class ProgressWindow : public QWidget, public ProgressView {
     Q_OBJECT
 

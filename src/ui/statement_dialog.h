@@ -10,6 +10,9 @@ class QLabel;
 // The statement window: shows app.statementText before the run; the user
 // copies it to the clipboard, continues, or cancels the run
 // (app.cancelRequested = 1).
+//
+// Controls:
+//   lblSql   the statement   cmdOk  copy it and run   cmdCan  run   cmdCancel  don't run
 class StatementDialog : public QDialog, public StatementView {
     Q_OBJECT
 

@@ -8,6 +8,9 @@ class QPushButton;
 
 // The about window: product title, version and icon, and the project's home
 // page and mail address.
+//
+// Controls:
+//   lblName / lblVer  product and version   cmdURL / cmdMail  home page / e-mail   cmdEnd  close
 class VersionDialog : public QDialog {
     Q_OBJECT
 

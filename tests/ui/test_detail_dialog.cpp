@@ -119,7 +119,7 @@ private Q_SLOTS:
             QVERIFY(!dialog->isVisible());
         });
         QVERIFY(DetailDialog::run(db.app, exchange, sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("商品名")),
-                               box));
+                                  box));
         QCOMPARE(exchange.resultText, QStringLiteral("特選\"極\"茶"));
         QCOMPARE(box, QStringLiteral("'特選\"極\"茶'"));
         QVERIFY(db.prompts.messages.isEmpty());
@@ -154,7 +154,7 @@ private Q_SLOTS:
             QVERIFY(!dialog->isVisible());
         });
         QVERIFY(!DetailDialog::run(db.app, exchange, sourceFor(db.app.odbc, QStringLiteral("売上"), QStringLiteral("商品名")),
-                                box));
+                                   box));
         QCOMPARE(box, QStringLiteral("kept"));
     }
 

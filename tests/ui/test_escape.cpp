@@ -127,7 +127,7 @@ private Q_SLOTS:
         openings[u"frmDetail"_s] = {[&] {
                                         QString box = u"kept"_s;
                                         DetailDialog::run(db->app, exchange,
-                                                       sourceFor(db->app.odbc, u"売上"_s, u"日付"_s), box);
+                                                          sourceFor(db->app.odbc, u"売上"_s, u"日付"_s), box);
                                         result = box == u"kept"_s && exchange.resultText.isEmpty() ? u"no value"_s
                                                                                                  : box;
                                     },
