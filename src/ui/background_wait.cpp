@@ -5,6 +5,8 @@
 #include "ui/window_helpers.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
 #include <QTimer>
 
 namespace {
@@ -61,4 +63,38 @@ ui::StoppedWait ui::waitForStoppable(QWidget *window, OdbcSession &session, RunC
     stopped.cancelled = ending.abandoned || cancelled;
     stopped.connectionDiscarded = ending.connectionBusy;
     return stopped;
+}
+
+ui::DialogServerWait::DialogServerWait(QWidget *dialog, OdbcSession &session)
+    : QObject(dialog), m_dialog(dialog), m_session(session)
+{
+    dialog->installEventFilter(this);
+}
+
+bool ui::DialogServerWait::operator()(const std::function<void()> &call)
+{
+    QWidget *focused = m_dialog->focusWidget();
+    QList<QWidget *> disabled;
+    for (QWidget *control : m_dialog->findChildren<QWidget *>()) {
+        if (control->isEnabled() && control->focusPolicy() != Qt::NoFocus) {
+            control->setEnabled(false);
+            disabled << control;
+        }
+    }
+    const bool cameBack = waitFor(m_dialog, m_session, &m_control, call);
+    for (QWidget *control : std::as_const(disabled))
+        control->setEnabled(true);
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
+    return cameBack;
+}
+
+bool ui::DialogServerWait::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_dialog && event->type() == QEvent::Close && m_control.busy()) {
+        m_control.cancel();
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }

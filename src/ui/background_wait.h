@@ -1,11 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include "export/background_work.h"
+
+#include <QObject>
+
 #include <functional>
 
 class OdbcSession;
 class QWidget;
-class RunControl;
 
 namespace ui {
 
@@ -31,5 +34,24 @@ struct StoppedWait {
 // has not come back half a second later is left with its connection.
 StoppedWait waitForStoppable(QWidget *window, OdbcSession &session, RunControl &control,
                              const std::function<void(const std::atomic<bool> &cancelled)> &work);
+
+// A dialog's wait on a connect: waitFor with the dialog's controls shown
+// disabled for the time of the wait and the focus put back after it. The close
+// box meanwhile gives the connect up; the call then returns false, and the
+// dialog closes as its own close button would.
+class DialogServerWait : public QObject {
+public:
+    DialogServerWait(QWidget *dialog, OdbcSession &session);
+
+    bool operator()(const std::function<void()> &call);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_dialog;
+    OdbcSession &m_session;
+    RunControl m_control;
+};
 
 } // namespace ui

@@ -52,7 +52,7 @@ QPushButton *button(const QString &name, const QString &text, const QColor &colo
 ConditionFileDialog::ConditionFileDialog(AppState &app, Purpose purpose, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_app(app),
-      m_model(app, purpose, [this](const std::function<void()> &call) { return waitForServer(call); }),
+      m_model(app, purpose, [this](const std::function<void()> &call) { return (*m_serverWait)(call); }),
       m_folders(new ui::FolderListControls(this)),
       m_lblFile(label(QStringLiteral("lblFile"), QString(), this)),
       m_lstDetail(new QListWidget(this)),
@@ -141,7 +141,7 @@ ConditionFileDialog::ConditionFileDialog(AppState &app, Purpose purpose, QWidget
     connect(cmdDirMake, &QPushButton::clicked, this, &ConditionFileDialog::makeFolder);
     ui::useFrameWithoutControlBox(this, cmdEnd);
     // Installed after the frame's, so that it sees the close box first.
-    installEventFilter(this);
+    m_serverWait = new ui::DialogServerWait(this, m_app.odbc);
 
     auto listClicked = [this] {
         if (m_mirroring)
@@ -189,35 +189,7 @@ void ConditionFileDialog::save(AppState &app, QWidget *parent)
     window.exec();
 }
 
-bool ConditionFileDialog::waitForServer(const std::function<void()> &call)
-{
-    QWidget *focused = focusWidget();
-    QList<QWidget *> controls;
-    for (QWidget *control : findChildren<QWidget *>()) {
-        if (control->isEnabled() && control->focusPolicy() != Qt::NoFocus) {
-            control->setEnabled(false);
-            controls << control;
-        }
-    }
-    const bool cameBack = ui::waitFor(this, m_app.odbc, &m_control, call);
-    for (QWidget *control : controls)
-        control->setEnabled(true);
-    if (focused)
-        focused->setFocus(Qt::OtherFocusReason);
-    return cameBack;
-}
 
-bool ConditionFileDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    // While a load's connect waits, "閉じる" is disabled: the close box gives
-    // the wait up, and the model then closes as "閉じる" would.
-    if (watched == this && event->type() == QEvent::Close && m_control.busy()) {
-        m_control.cancel();
-        event->ignore();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void ConditionFileDialog::listFiles()
 {

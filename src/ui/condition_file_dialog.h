@@ -1,7 +1,7 @@
 #pragma once
 
 #include "condfile/condition_file_dialog_model.h"
-#include "export/background_work.h"
+#include "ui/background_wait.h"
 
 #include <QDialog>
 
@@ -49,13 +49,7 @@ public:
     void reject() override;
     void done(int result) override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    // Runs a call that waits on the server (a load's connect) off the
-    // window's thread, with the controls disabled.
-    bool waitForServer(const std::function<void()> &call);
 
     void takeTypedText();
     void mirror();
@@ -63,7 +57,7 @@ private:
     void makeFolder();
 
     AppState &m_app;
-    RunControl m_control; // the connect in progress, which the close box gives up
+    ui::DialogServerWait *m_serverWait = nullptr; // the connect in progress, which the close box gives up
     ConditionFileDialogModel m_model;
     ui::FolderListControls *m_folders;
     QLabel *m_lblFile;

@@ -57,7 +57,7 @@ DataSourceDialog::DataSourceDialog(AppState &app, Opener opener, DataSourceDialo
                    QWidget *parent)
     : QDialog(parent),
       m_app(app),
-      m_model(app, opener, [this](const std::function<void()> &call) { return waitForServer(call); }),
+      m_model(app, opener, [this](const std::function<void()> &call) { return (*m_serverWait)(call); }),
       m_loadConditionFile(std::move(loadConditionFile))
 {
     setObjectName(QStringLiteral("frmDBsel"));
@@ -71,7 +71,7 @@ DataSourceDialog::DataSourceDialog(AppState &app, Opener opener, DataSourceDialo
     ui::useFrameWithoutControlBox(this, m_cmdEnd,
                                   opener == Opener::StartUp ? ui::Escape::DoesNothing : ui::Escape::PressesCloseButton);
     // Installed after the frame's, so that it sees the close box first.
-    installEventFilter(this);
+    m_serverWait = new ui::DialogServerWait(this, m_app.odbc);
     connectEvents();
     render();
     // Enter at once connects with what the dialog shows, whatever was saved.
@@ -205,31 +205,7 @@ DataSourceDialogModel::Result DataSourceDialog::run(AppState &app, Opener opener
     return dialog.result();
 }
 
-bool DataSourceDialog::waitForServer(const std::function<void()> &call)
-{
-    QWidget *focused = focusWidget();
-    const QList<QWidget *> controls{m_cmdRead, m_cmdDbname, m_txtCsvname, m_cmdCsvName, m_cmdGo, m_cmdEnd};
-    for (QWidget *control : controls)
-        control->setEnabled(false);
-    const bool cameBack = ui::waitFor(this, m_app.odbc, &m_control, call);
-    for (QWidget *control : controls)
-        control->setEnabled(true);
-    if (focused)
-        focused->setFocus(Qt::OtherFocusReason);
-    return cameBack;
-}
 
-bool DataSourceDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    // While a connect waits, "閉じる" is disabled: the close box gives the
-    // wait up, and the model then closes as "閉じる" would.
-    if (watched == this && event->type() == QEvent::Close && m_control.busy()) {
-        m_control.cancel();
-        event->ignore();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void DataSourceDialog::reject()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/data_source_dialog_model.h"
-#include "export/background_work.h"
+#include "ui/background_wait.h"
 
 #include <QDialog>
 
@@ -42,18 +42,15 @@ public:
 
 protected:
     void reject() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWidgets();
     void connectEvents();
     // Shows the model's state, gives the focus it asks for, and closes when it is done.
     void render();
-    // Runs a call that waits on the server off the window's thread.
-    bool waitForServer(const std::function<void()> &call);
 
     AppState &m_app;
-    RunControl m_control; // the connect in progress, which the close box gives up
+    ui::DialogServerWait *m_serverWait = nullptr; // the connect in progress, which the close box gives up
     DataSourceDialogModel m_model;
     DataSourceDialogModel::LoadConditionFile m_loadConditionFile;
     QPushButton *m_cmdRead = nullptr;
