@@ -30,6 +30,7 @@
 #include "db/identifiers.h"
 #include "designer/run_design.h"
 #include "sql/statement_builder.h"
+#include "designer/texts.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -264,7 +265,7 @@ int main(int argc, char **argv)
     d.lblMsg.clear();
     designer.render();
     save(&designer, out, QStringLiteral("frmExcel-design"));
-    d.lblMsg = run_texts::kWritten.arg(QStringLiteral("1234"), app.settings.csvFileName);
+    d.lblMsg = texts::csvWritten().arg(QStringLiteral("1234"), app.settings.csvFileName);
     designer.render();
     save(&designer, out, QStringLiteral("frmExcel-written"));
     if (onScreen)
