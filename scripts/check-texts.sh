@@ -6,7 +6,7 @@ set -euo pipefail
 
 # Sources whose texts have not moved into a texts.h yet: a folder or a file,
 # relative to the top of the tree.
-not_moved="src/ui src/app"
+not_moved="src/app"
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 
