@@ -1,6 +1,6 @@
 #!/bin/bash
 # Runs check-texts.sh ($1) on a tree ($2) that holds Japanese text where it
-# may be (a texts.h, a folder not yet moved) and where it may not.
+# may be (a texts.h) and where it may not (any other file, in any folder).
 set -u
 output=$(bash "$1" "$2" 2>&1)
 status=$?
