@@ -4,10 +4,6 @@
 # beside it and nowhere else.
 set -euo pipefail
 
-# Sources whose texts have not moved into a texts.h yet: a folder or a file,
-# relative to the top of the tree.
-not_moved="src/designer src/ui src/app src/condfile/condition_file_dialog_model.cpp src/condfile/condition_file_dialog_model.h"
-
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 
 # The two ranges as UTF-8 bytes, so that the check reads the same in any locale:
@@ -18,14 +14,6 @@ status=0
 while IFS=: read -r file lineno _; do
     relative=${file#"$root"/}
     [[ $(basename "$relative") == texts.h ]] && continue
-    skip=false
-    for place in $not_moved; do
-        if [[ $relative == "$place" || $relative == "$place"/* ]]; then
-            skip=true
-            break
-        fi
-    done
-    $skip && continue
     echo "check-texts: $relative:$lineno: Japanese text outside a texts.h" >&2
     status=1
 done < <(LC_ALL=C grep -rnP "$pattern" "$root/src" "$root/tools" || true)

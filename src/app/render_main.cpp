@@ -30,6 +30,8 @@
 #include "db/identifiers.h"
 #include "designer/run_design.h"
 #include "sql/statement_builder.h"
+#include "app/texts.h"
+#include "designer/texts.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -156,8 +158,8 @@ void waitUntilActive(QWidget *window)
 // back to the designer when that one goes.
 void focusPictures(DesignerWindow &designer, const QDir &out)
 {
-    QLabel other(QStringLiteral("別のアプリケーション"));
-    other.setWindowTitle(QStringLiteral("別のアプリケーション"));
+    QLabel other(texts::demoOtherApplication());
+    other.setWindowTitle(texts::demoOtherApplication());
     other.setMinimumSize(360, 120);
     designer.show();
     settle();
@@ -224,7 +226,7 @@ int main(int argc, char **argv)
     app.settings.connectionString = args.value(2, QStringLiteral("DSN=TorvelDemo;"));
     app.settings.dataSourceName = QStringLiteral("TorvelDemo");
     const QDir demo(args.value(3, scratch.path()));
-    app.settings.csvFileName = demo.absoluteFilePath(QStringLiteral("売上.csv"));
+    app.settings.csvFileName = demo.absoluteFilePath(texts::demoCsvFile());
     app.settings.workFolder = demo.absolutePath() + u'/';
     app.settings.showStatement = true;
     app.settings.writeHeader = true;
@@ -246,25 +248,25 @@ int main(int argc, char **argv)
     // A sample design: sales by product with a condition, a range and a sort key.
     DesignerModel &d = designer.model();
     for (int i = 0; i < d.tables.size(); ++i) {
-        if (d.tables[i].name == QStringLiteral("売上"))
+        if (d.tables[i].name == texts::demoSalesTable())
             d.pickTable(i);
     }
     d.moveAll();
     if (d.lstSelected.size() > 6)
-        d.lstSelected[6].text = QStringLiteral("合計金額:合計<金額>");
-    d.selectConditionColumn(0, pickIndex(d.conditions[0].cmbSitem.entries, QStringLiteral("日付")));
+        d.lstSelected[6].text = texts::demoSumEntry();
+    d.selectConditionColumn(0, pickIndex(d.conditions[0].cmbSitem.entries, texts::demoDateColumn()));
     d.selectOperator(0, 6);
     d.conditions[0].txtKey1 = QStringLiteral("'%%TODAY-1Y%%'");
     d.conditions[0].txtKey2 = QStringLiteral("'%%TODAY%%'");
-    d.selectConditionColumn(1, pickIndex(d.conditions[1].cmbSitem.entries, QStringLiteral("商品名")));
+    d.selectConditionColumn(1, pickIndex(d.conditions[1].cmbSitem.entries, texts::demoProductColumn()));
     d.selectOperator(1, 7);
-    d.conditions[1].txtKey1 = QStringLiteral("'*ん*'");
-    d.selectSortColumn(0, pickIndex(d.sorts[0].cmbKitem.entries, QStringLiteral("日付")));
+    d.conditions[1].txtKey1 = texts::demoProductPattern();
+    d.selectSortColumn(0, pickIndex(d.sorts[0].cmbKitem.entries, texts::demoDateColumn()));
     d.selectRowLimit(true);
     d.lblMsg.clear();
     designer.render();
     save(&designer, out, QStringLiteral("frmExcel-design"));
-    d.lblMsg = run_texts::kWritten.arg(QStringLiteral("1234"), app.settings.csvFileName);
+    d.lblMsg = texts::csvWritten().arg(QStringLiteral("1234"), app.settings.csvFileName);
     designer.render();
     save(&designer, out, QStringLiteral("frmExcel-written"));
     if (onScreen)
@@ -283,13 +285,13 @@ int main(int argc, char **argv)
     save(&progress, out, QStringLiteral("frmStatus"));
 
     DetailExchange exchange;
-    DetailSource source{d.tableName, d.tableOwner, d.tableReference, QStringLiteral("商品名"), 12};
+    DetailSource source{d.tableName, d.tableOwner, d.tableReference, texts::demoProductColumn(), 12};
     prepareDetail(exchange, source, prompts);
     DetailDialog detail(app, exchange);
     save(&detail, out, QStringLiteral("frmDetail"));
     // A column with line breaks, NULL and the empty text among its values.
     DetailExchange notes;
-    DetailSource notesSource{d.tableName, d.tableOwner, d.tableReference, QStringLiteral("備考"), 12};
+    DetailSource notesSource{d.tableName, d.tableOwner, d.tableReference, texts::demoNotesColumn(), 12};
     if (prepareDetail(notes, notesSource, prompts)) {
         DetailDialog marks(app, notes);
         save(&marks, out, QStringLiteral("frmDetail-marks"));
@@ -297,7 +299,7 @@ int main(int argc, char **argv)
     // The aggregate entry picked for an edit, as the guide's steps describe it.
     AggregateDialog extend(app, d.lstSel, d.lstSelected);
     if (auto *output = extend.findChild<QListWidget *>(QStringLiteral("lstSelected"))) {
-        const QList<QListWidgetItem *> sums = output->findItems(QStringLiteral("合計金額:合計<金額>"), Qt::MatchExactly);
+        const QList<QListWidgetItem *> sums = output->findItems(texts::demoSumEntry(), Qt::MatchExactly);
         if (!sums.isEmpty()) {
             output->setFocus(Qt::OtherFocusReason);
             output->setCurrentItem(sums.first());
@@ -311,9 +313,9 @@ int main(int argc, char **argv)
     save(&folder, out, QStringLiteral("frmDir"));
     VersionDialog about(app, &designer);
     save(&about, out, QStringLiteral("frmVer"));
-    // The workbook of the guide's example: sheet 売上 from B3, at most 5000 rows.
-    app.settings.excelFileName = demo.absoluteFilePath(QStringLiteral("売上集計.xlsx"));
-    app.settings.sheet = QStringLiteral("売上");
+    // The workbook of the guide's example: the sales sheet from B3, at most 5000 rows.
+    app.settings.excelFileName = demo.absoluteFilePath(texts::demoWorkbookFile());
+    app.settings.sheet = texts::demoSalesTable();
     app.settings.columnPosition = 2;
     app.settings.rowPosition = 3;
     app.settings.maxRecords = 5000;
@@ -321,8 +323,8 @@ int main(int argc, char **argv)
     ConverterDialog convert(app, app.settings.csvFileName);
     save(&convert, out, QStringLiteral("frmProp"));
     // A failure whose text needs more than the status line's one line.
-    app.settings.converterPath = demo.absoluteFilePath(QStringLiteral("変換プログラムの置き場所/まだ作られていないフォルダ/sheetconv"));
-    app.settings.excelFileName = demo.absoluteFilePath(QStringLiteral("売上集計.xlsx"));
+    app.settings.converterPath = demo.absoluteFilePath(texts::demoMissingConverter());
+    app.settings.excelFileName = demo.absoluteFilePath(texts::demoWorkbookFile());
     app.settings.columnPosition = 1;
     app.settings.rowPosition = 1;
     ConverterDialog failed(app, app.settings.csvFileName);

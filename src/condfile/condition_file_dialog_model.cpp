@@ -21,26 +21,7 @@
 
 namespace {
 
-const QString kCaptionLoad = QStringLiteral("条件ファイル読み込み");
-const QString kCaptionSave = QStringLiteral("条件ファイル保存");
-const QString kGoLoad = QStringLiteral("読み込み");
-const QString kGoSave = QStringLiteral("保 存");
-
-const QString kNeedExtension = QStringLiteral("識別子は'.tvd'を指定してください");
-const QString kSelectFile = QStringLiteral("ファイルを選択してください");
-const QString kConnectAnyway = QStringLiteral("この接続文字列で接続しますか？");
-const QString kSpecifyFile = QStringLiteral("ファイルを指定してください");
-const QString kSameFile = QStringLiteral("コピー元とコピー先のファイル名が同じです");
-const QString kAlreadyExists = QStringLiteral("条件ファイルが既に存在します。");
-const QString kOverwrite = QStringLiteral("上書きしますか？");
-const QString kDeleteQuestion = QStringLiteral("　を削除しますか？");
-const QString kCopyJoin = QStringLiteral("　を ");
-const QString kCopyQuestion = QStringLiteral("にコピーしますか？");
-const QString kCopyTitle = QStringLiteral("コピー先ファイル名の指定");
-const QString kCopyFilter = QStringLiteral("ＳＱＬ条件ファイル(*.tvd)");
 const QString kCopyPattern = QStringLiteral("*.tvd");
-const QString kFileNameHasSlash = QStringLiteral("ファイル名に「/」は使用できません");
-const QString kSaveFailed = QStringLiteral("条件ファイルの保存に失敗しました");
 
 constexpr int kNameColumns = 16;
 
@@ -110,7 +91,7 @@ private:
     QIODevice &m_device;
 };
 
-// The field after "[コメント]", empty when there is none; nothing when the
+// The field after the comment section line, empty when there is none; nothing when the
 // file cannot be read.
 std::optional<QString> commentOf(const QString &path)
 {
@@ -171,11 +152,11 @@ ConditionFileDialogModel::ConditionFileDialogModel(AppState &app, Purpose purpos
     showFolderOrAncestor(app.settings.workFolder);
     folderChanged();
     if (purpose == Purpose::Load) {
-        caption = kCaptionLoad;
-        cmdGoCaption = kGoLoad;
+        caption = texts::loadCaption();
+        cmdGoCaption = texts::loadButton();
     } else {
-        caption = kCaptionSave;
-        cmdGoCaption = kGoSave;
+        caption = texts::saveCaption();
+        cmdGoCaption = texts::saveButton();
         txtFileEnabled = true;
         txtDetailEnabled = true;
     }
@@ -245,7 +226,7 @@ void ConditionFileDialogModel::enterFileName()
     const QString name = trimBlanks(txtFile);
     if (name.contains(u'/')) {
         lblFile.clear();
-        lblMsg = kFileNameHasSlash;
+        lblMsg = texts::fileNameHasSlash();
         return;
     }
     lblFile = folder() + name;
@@ -258,14 +239,14 @@ void ConditionFileDialogModel::confirm()
         m_app.settings.workFolder = folder();
         lblFile = folder() + txtFile;
         if (lblFile.right(4).toUpper() != QStringLiteral(".TVD")) {
-            lblMsg = kNeedExtension;
+            lblMsg = texts::conditionFileExtensionNeeded();
             focusRequest = QStringLiteral("txtFile");
             return;
         }
         // A name with a folder in it would save outside the folder shown.
         if (txtFile.contains(u'/')) {
             lblFile.clear();
-            lblMsg = kFileNameHasSlash;
+            lblMsg = texts::fileNameHasSlash();
             focusRequest = QStringLiteral("txtFile");
             return;
         }
@@ -273,11 +254,11 @@ void ConditionFileDialogModel::confirm()
 
     const bool exists = QFileInfo(lblFile).isFile();
     if (!exists && purpose == Purpose::Load) {
-        lblMsg = kSelectFile;
+        lblMsg = texts::selectFileFirst();
         return;
     }
     if (exists && purpose == Purpose::Save
-        && m_app.prompts.askYesNo(kAlreadyExists + u'\r' + kOverwrite) != Answer::Yes)
+        && m_app.prompts.askYesNo(texts::conditionFileExists() + u'\r' + texts::overwriteQuestion()) != Answer::Yes)
         return;
 
     if (purpose == Purpose::Load) {
@@ -295,7 +276,7 @@ void ConditionFileDialogModel::confirm()
             refusal = connection_check::refusalMessage(unsafe);
         else if (const auto elsewhere = connection_place::check(settings.connectionString, odbcIni()))
             refusal = connection_place::refusalMessage(*elsewhere);
-        if (!refusal.isEmpty() && m_app.prompts.askYesNo(refusal + u'\r' + kConnectAnyway) != Answer::Yes) {
+        if (!refusal.isEmpty() && m_app.prompts.askYesNo(refusal + u'\r' + texts::connectWithStringQuestion()) != Answer::Yes) {
             lblMsg = refusal;
             return;
         }
@@ -333,7 +314,7 @@ void ConditionFileDialogModel::confirm()
         m_app.design.comment = txtDetail;
         // Closing as if saved would let the user leave believing the design is kept.
         if (WriteConditionFile(lblFile, m_app.design, m_app.settings) != 0) {
-            lblMsg = kSaveFailed;
+            lblMsg = texts::conditionFileNotSaved();
             return;
         }
         m_outcome = Outcome::Saved;
@@ -365,10 +346,10 @@ void ConditionFileDialogModel::deleteFile()
 {
     lblMsg.clear();
     if (!isNonEmptyFile(lblFile)) {
-        lblMsg = kSpecifyFile;
+        lblMsg = texts::specifyFileName();
         return;
     }
-    if (m_app.prompts.askYesNo(lblFile + kDeleteQuestion) != Answer::Yes)
+    if (m_app.prompts.askYesNo(lblFile + texts::deleteFileQuestion()) != Answer::Yes)
         return;
     QFile::remove(lblFile); // the refilled list shows whether it went
     listFiles();
@@ -378,23 +359,23 @@ void ConditionFileDialogModel::copyFile()
 {
     lblMsg.clear();
     if (!isNonEmptyFile(lblFile)) {
-        lblMsg = kSpecifyFile;
+        lblMsg = texts::specifyFileName();
         return;
     }
     const QString source = lblFile;
     FileDialogRequest request;
-    request.title = kCopyTitle;
-    request.filters = {{kCopyFilter, kCopyPattern}};
+    request.title = texts::copyTargetTitle();
+    request.filters = {{texts::conditionFileFilter(), kCopyPattern}};
     request.initialPath = source;
     const QString chosen = m_app.prompts.chooseFile(request);
     if (chosen.isEmpty())
         return;
     const QString target = withLowerCaseName(chosen);
     if (sameFile(source, target)) {
-        lblMsg = kSameFile;
+        lblMsg = texts::copySourceIsTarget();
         return;
     }
-    if (m_app.prompts.askYesNo(source + kCopyJoin + target + kCopyQuestion) != Answer::Yes)
+    if (m_app.prompts.askYesNo(source + texts::copyFileJoin() + target + texts::copyFileQuestion()) != Answer::Yes)
         return;
     // Failures are not reported: the refilled list shows the outcome.
     if (QFileInfo(target).isFile())

@@ -44,4 +44,27 @@ inline QString createFolderQuestion() { return QStringLiteral("のフォルダ�
 inline QString folderNotCreated() { return QStringLiteral("フォルダの作成に失敗しました"); }
 inline QString folderNameHasSlash() { return QStringLiteral("フォルダ名に「/」は使用できません"); }
 
+// The condition file dialog: its captions, then the messages of loading,
+// saving, copying and deleting.
+inline QString loadCaption() { return QStringLiteral("条件ファイル読み込み"); }
+inline QString saveCaption() { return QStringLiteral("条件ファイル保存"); }
+inline QString loadButton() { return QStringLiteral("読み込み"); }
+inline QString saveButton() { return QStringLiteral("保 存"); }
+inline QString conditionFileExtensionNeeded() { return QStringLiteral("識別子は'.tvd'を指定してください"); }
+inline QString selectFileFirst() { return QStringLiteral("ファイルを選択してください"); }
+inline QString connectWithStringQuestion() { return QStringLiteral("この接続文字列で接続しますか？"); }
+inline QString specifyFileName() { return QStringLiteral("ファイルを指定してください"); }
+inline QString copySourceIsTarget() { return QStringLiteral("コピー元とコピー先のファイル名が同じです"); }
+inline QString conditionFileExists() { return QStringLiteral("条件ファイルが既に存在します。"); }
+inline QString overwriteQuestion() { return QStringLiteral("上書きしますか？"); }
+// Follows the file name.
+inline QString deleteFileQuestion() { return QStringLiteral("　を削除しますか？"); }
+// Between the source and target names, then copyFileQuestion() follows.
+inline QString copyFileJoin() { return QStringLiteral("　を "); }
+inline QString copyFileQuestion() { return QStringLiteral("にコピーしますか？"); }
+inline QString copyTargetTitle() { return QStringLiteral("コピー先ファイル名の指定"); }
+inline QString conditionFileFilter() { return QStringLiteral("ＳＱＬ条件ファイル(*.tvd)"); }
+inline QString fileNameHasSlash() { return QStringLiteral("ファイル名に「/」は使用できません"); }
+inline QString conditionFileNotSaved() { return QStringLiteral("条件ファイルの保存に失敗しました"); }
+
 } // namespace texts

@@ -2,10 +2,11 @@
 
 #include "core/query_design.h"
 #include "db/type_codes.h"
+#include "designer/texts.h"
+#include "sql/texts.h"
 
 namespace {
 
-const QString kNoAggregate = QStringLiteral("(なし)");
 
 // A column name holding ":", "<" or ">" stays whole when it goes back.
 QString columnNameOf(const QString &text)
@@ -42,7 +43,7 @@ AggregateDialogModel::AggregateDialogModel(const EntryList &designerLstSel, cons
 const QStringList &AggregateDialogModel::cmbExtendEntries() const
 {
     static const QStringList entries = [] {
-        QStringList list{kNoAggregate};
+        QStringList list{texts::noAggregate()};
         for (const design::AggregateKind &kind : design::aggregateKinds())
             list << kind.label;
         return list;
@@ -87,7 +88,7 @@ void AggregateDialogModel::pickAggregate(int index)
     if (!design::isAggregateEntry(entry.text)) {
         m_lblItem = entry.text;
         m_cmbExtend = 0;
-        m_txtBetu = QStringLiteral("式") + QString::number(current + 1);
+        m_txtBetu = texts::expressionAlias() + QString::number(current + 1);
         return;
     }
     const design::SelectedItem item = design::parseSelectedItem(entry.text);
@@ -119,25 +120,25 @@ void AggregateDialogModel::confirm()
     if (aggregate && m_cmbExtend != countIndex()) {
         const qint16 code = type_codes::normalise(m_editTypeCode);
         if (code == 1) {
-            m_lblMsg = QStringLiteral("テキスト(CHAR)型の為、算術計算は行えません");
+            m_lblMsg = texts::noArithmeticOnChar();
             return;
         }
         if (code == 12) {
-            m_lblMsg = QStringLiteral("テキスト(VCHAR)型の為、算術計算は行えません");
+            m_lblMsg = texts::noArithmeticOnVarchar();
             return;
         }
     }
     QString text = m_lblItem;
     if (aggregate) {
         if (m_txtBetu.isEmpty()) {
-            m_lblMsg = QStringLiteral("別名を指定してください");
+            m_lblMsg = texts::specifyAlias();
             return;
         }
         // An alias is a name: the item's own separators would split the
         // entry elsewhere, and a control character has no place in a name or
         // in the CSV header.
         if (!design::isAliasText(m_txtBetu)) {
-            m_lblMsg = QStringLiteral("別名に「:」「<」「>」や制御文字は使用できません");
+            m_lblMsg = texts::aliasHasSeparator();
             return;
         }
         text = design::formatAggregateItem(m_txtBetu, cmbExtendEntries().at(m_cmbExtend), m_lblItem);

@@ -37,21 +37,21 @@ public:
     qint16 editTypeCode() const { return m_editTypeCode; }
     const QString &lblItem() const { return m_lblItem; }
     const QString &lblType() const { return m_lblType; }
-    // "(なし)", then the aggregate labels.
+    // The no-aggregate entry, then the aggregate labels.
     const QStringList &cmbExtendEntries() const;
     int cmbExtend() const { return m_cmbExtend; } // -1: nothing shown yet
     void chooseFunction(int index);
     const QString &txtBetu() const { return m_txtBetu; }
     void editAlias(const QString &text);
-    void confirm();     // "登録"
-    void cancel(); // "取消"
+    void confirm();     // Register
+    void cancel(); // Cancel
 
     const QString &lblMsg() const { return m_lblMsg; }
 
     // Enter has no meaning anywhere in the dialog: the key is discarded (set to 0).
     static void keyPress(int &keyCode);
 
-    // "閉じる": the window goes away and the designer takes the lists back.
+    // Close: the window goes away and the designer takes the lists back.
     void close();
     bool isClosed() const { return m_closed; }
     // The lists for the designer: text and type code of every entry, in order, none selected.

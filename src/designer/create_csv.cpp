@@ -8,6 +8,7 @@
 #include "export/run_seams.h"
 #include "sql/query_guard.h"
 #include "sql/statement_builder.h"
+#include "designer/texts.h"
 
 #include <QFileInfo>
 
@@ -51,7 +52,7 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     // Every value is one literal and every name quoted; the whole statement is
     // still read once more as the database will read it.
     if (!isSingleStatement(outcome.statement, sqlDialectOf(d.catalog()))) {
-        d.lblMsg = QStringLiteral("ＳＱＬ文が一つの文になりません（項目の別名などに「;」「\\」「$$」やコメント、閉じていない引用符があります）");
+        d.lblMsg = texts::statementNotSingle();
         outcome.focus = QStringLiteral("lstSelected");
         return outcome;
     }
@@ -85,8 +86,8 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
         outcome.focus = QStringLiteral("txtName");
     if (exported.result == 0)
         // Where the file went, whatever folder a relative name was taken in.
-        d.lblMsg = run_texts::kWritten.arg(QString::number(exported.rows), QFileInfo(request.fileName).absoluteFilePath());
+        d.lblMsg = texts::csvWritten().arg(QString::number(exported.rows), QFileInfo(request.fileName).absoluteFilePath());
     else if (exported.result == 9)
-        d.lblMsg = run_texts::kStopped.arg(exported.rows);
+        d.lblMsg = texts::csvStopped().arg(exported.rows);
     return outcome;
 }

@@ -25,12 +25,6 @@ struct RunOptions {
     bool csvNameFromFile = false; // txtName came from a condition file: a link at that name is replaced, not followed
 };
 
-// What the designer's status line says after a run that wrote rows.
-namespace run_texts {
-inline const QString kWritten = QStringLiteral("%1件をＣＳＶファイルに出力しました：%2");
-inline const QString kStopped = QStringLiteral("ＣＳＶファイルの作成を中止しました（%1件出力済み）");
-} // namespace run_texts
-
 // The designer's run: check the input, build the statement, show it when
 // asked, execute it and write the CSV file. A second run while one is in
 // progress is refused.

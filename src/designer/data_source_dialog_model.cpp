@@ -4,15 +4,11 @@
 #include "core/app_state.h"
 #include "core/session_connect.h"
 #include "core/texts.h"
+#include "designer/texts.h"
 
 namespace {
 
-const QString kNeedDataSource = QStringLiteral("ＯＤＢＣ名を指定してください");
-const QString kNeedCsvFile = QStringLiteral("ＣＳＶファイル名を指定してください");
-const QString kCsvDialogTitle = QStringLiteral("ＣＳＶファイル名の指定");
-const QString kCsvFilter = QStringLiteral("ＣＳＶファイル(*.csv)");
 const QString kCsvPattern = QStringLiteral("*.csv");
-const QString kAllFilter = QStringLiteral("全てのファイル(*.*)");
 const QString kAllPattern = QStringLiteral("*.*");
 
 constexpr short kNoData = 100;        // SQL_NO_DATA: the user cancelled a prompt
@@ -96,8 +92,8 @@ void DataSourceDialogModel::chooseCsvFile()
 {
     lblMsg.clear();
     FileDialogRequest request;
-    request.title = kCsvDialogTitle;
-    request.filters = {{kCsvFilter, kCsvPattern}, {kAllFilter, kAllPattern}};
+    request.title = texts::csvFileTitle();
+    request.filters = {{texts::csvFileFilter(), kCsvPattern}, {texts::allFilesFilter(), kAllPattern}};
     request.initialPath = txtCsvname;
     const QString chosen = m_app.prompts.chooseFile(request);
     if (!chosen.isEmpty())
@@ -108,12 +104,12 @@ void DataSourceDialogModel::confirm()
 {
     lblMsg.clear();
     if (blank(txtDbname)) {
-        lblMsg = kNeedDataSource;
+        lblMsg = texts::specifyDataSource();
         focusRequest = QStringLiteral("cmdDbname");
         return;
     }
     if (blank(txtCsvname)) {
-        lblMsg = kNeedCsvFile;
+        lblMsg = texts::specifyCsvFile();
         focusRequest = QStringLiteral("txtCsvname");
         return;
     }

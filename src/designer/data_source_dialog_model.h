@@ -19,21 +19,21 @@ struct AppState;
 class DataSourceDialogModel {
 public:
     // Who opened the dialog: start-up, which has nothing to lose yet and ends
-    // the program on "閉じる", or the designer.
+    // the program on Close, or the designer.
     enum class Opener { StartUp, Designer };
 
     enum class Outcome {
         Open,       // still showing
-        Connected,  // "実行" connected
-        Loaded,     // "読　込" loaded a condition file, which connected
-        Closed,     // "閉じる" from the designer: the opener goes back to its previous connection
-        EndProgram, // "閉じる" at start-up: the opener ends the program at once
+        Connected,  // Run connected
+        Loaded,     // Load loaded a condition file, which connected
+        Closed,     // Close from the designer: the opener goes back to its previous connection
+        EndProgram, // Close at start-up: the opener ends the program at once
     };
 
     // How the dialog ended, as its opener acts on it.
     struct Result {
         Outcome outcome = Outcome::Closed;
-        std::optional<LoadedDesign> loaded; // what "読　込" loaded (outcome Loaded)
+        std::optional<LoadedDesign> loaded; // what Load loaded (outcome Loaded)
     };
 
     // Runs the condition file window modally to load a file: the design
@@ -42,11 +42,11 @@ public:
 
     // The dialog's load: the fields from the settings. The connects wait on
     // the server through `wait` (ServerWait); a wait the user gave up (the
-    // close box) counts as "閉じる".
+    // close box) counts as Close.
     DataSourceDialogModel(AppState &app, Opener opener, ServerWait wait = {});
 
     QString lblODBCname;
-    QString txtDbname;   // never shown: the connection string "実行" uses
+    QString txtDbname;   // never shown: the connection string Run uses
     QString txtCsvname;  // the window writes what the user types here
     QString lblMsg;
     QString focusRequest; // a control the window should focus; the window clears it
@@ -55,7 +55,7 @@ public:
 
     Outcome outcome() const { return m_outcome; }
     bool isClosed() const { return m_outcome != Outcome::Open; }
-    // The design that "読　込" loaded, when it closed the dialog.
+    // The design that Load loaded, when it closed the dialog.
     const std::optional<LoadedDesign> &loaded() const { return m_loaded; }
     Result result() const { return {m_outcome, m_loaded}; }
 
@@ -64,7 +64,7 @@ public:
     void confirm();
     void loadDesign(const LoadConditionFile &loadConditionFile);
     void close();
-    // A typed character; Enter (13) is swallowed (set to 0) and moves on to "実行".
+    // A typed character; Enter (13) is swallowed (set to 0) and moves on to Run.
     void filterCsvNameKey(int &keyAscii);
 
 private:

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "designer/designer_model.h"
 #include "designer/run_design.h"
+#include "designer/texts.h"
 
 namespace {
 
@@ -42,12 +43,12 @@ QString refuseUnsavable(DesignerModel &d)
             continue;
         for (const auto &[value, box] : {std::pair{row.txtKey1, "txtKey1"}, std::pair{row.txtKey2, "txtKey2"}}) {
             if (broken(value)) {
-                d.lblMsg = kLineBreakInValue;
+                d.lblMsg = texts::lineBreakInValue();
                 return QString::fromLatin1(box) + QString::number(r);
             }
         }
     }
-    if (d.lblMsg == kLineBreakInValue)
+    if (d.lblMsg == texts::lineBreakInValue())
         d.lblMsg.clear();
     return {};
 }

@@ -6,8 +6,6 @@ class DesignerModel;
 struct LoadedDesign;
 struct QueryDesign;
 
-inline const QString kLineBreakInValue = QStringLiteral("改行を含む値は条件ファイルに保存できません");
-
 // The value box (an object name such as "txtKey21") whose text a condition
 // file cannot hold: a line break would split it over two fields, and the
 // design would read back broken. lblMsg then says so. Empty when the design

@@ -6,6 +6,7 @@
 #include "core/texts.h"
 #include "db/type_codes.h"
 #include "designer/catalog_failures.h"
+#include "designer/texts.h"
 
 #include <QRegularExpression>
 
@@ -248,7 +249,7 @@ void DesignerModel::reorder(int step)
         }
     }
     if (selectedCount > 1) {
-        m_app.prompts.showMessage(QStringLiteral("複数選択の場合は位置の入れ替えはできません"));
+        m_app.prompts.showMessage(texts::noMoveWithSeveralSelected());
         return;
     }
     if (selectedCount == 0)

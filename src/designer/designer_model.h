@@ -18,7 +18,7 @@ struct ComboState {
 
     QString currentText() const { return currentIndex >= 0 && currentIndex < entries.size() ? entries[currentIndex].text : QString(); }
     qint16 currentTypeCode() const { return currentIndex >= 0 && currentIndex < entries.size() ? entries[currentIndex].typeCode : 0; }
-    // Any entry but the head entry "（なし）" is a column.
+    // Any entry but the head entry (none) is a column.
     bool hasColumn() const { return currentIndex > 0 && currentIndex < entries.size(); }
     void fill(const QStringList &texts);
 };
@@ -66,7 +66,7 @@ public:
     int lstSelectedCurrent = -1;
     std::array<ConditionRowState, kConditionRows> conditions;
     std::array<SortRowState, kSortRows> sorts;
-    bool optMaxDo = false;    // optMax(0) "行う"; optMax(1) "行わない" otherwise
+    bool optMaxDo = false;    // optMax(0) "limit"; optMax(1) "no limit" otherwise
     QString txtMax = QStringLiteral("65536");
     bool txtMaxEnabled = false; // with lblMax1 and lblMax2
     bool chkHeader = true;

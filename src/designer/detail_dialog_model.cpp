@@ -4,6 +4,7 @@
 #include "designer/catalog_failures.h"
 #include "sql/date_parameter.h"
 #include "sql/query_guard.h"
+#include "designer/texts.h"
 
 QString detailValueStatement(const IdentifierRules &rules, const QString &owner, const QString &tableName,
                              const QString &column)
@@ -58,7 +59,7 @@ void DetailDialogModel::showValues(const ValueRead &read)
     if (read.oneStatement)
         reportCatalogFailures(m_prompts, read.listing.failures);
     else
-        m_prompts.showMessage(QStringLiteral("ＳＱＬ文が一つの文になりません") + u'\r' + m_statement);
+        m_prompts.showMessage(texts::valueStatementNotSingle() + u'\r' + m_statement);
     m_lstData = read.listing.values;
     m_lstDataNull = read.listing.nulls;
     m_lstDataIndex = -1;
@@ -72,10 +73,10 @@ QString DetailDialogModel::lstDataShown(int index) const
     if (index < 0 || index >= m_lstData.size())
         return {};
     if (index < m_lstDataNull.size() && m_lstDataNull.at(index))
-        return detail_texts::kNullMark;
+        return texts::nullMark();
     const QString &value = m_lstData.at(index);
     if (value.isEmpty())
-        return detail_texts::kEmptyMark;
+        return texts::emptyMark();
     return QString(value)
         .replace(QStringLiteral("\r\n"), detail_texts::kLineBreakMark)
         .replace(u'\n', detail_texts::kLineBreakMark)
@@ -123,7 +124,7 @@ void DetailDialogModel::editDayCount(const QString &text)
     if (!m_txtNumEnabled)
         return;
     m_txtNum = text;
-    // The preview is what "了解" returns, so it follows the number as it is typed.
+    // The preview is what OK returns, so it follows the number as it is typed.
     updatePreview();
 }
 

@@ -10,8 +10,6 @@ class Prompts;
 
 // How the value list shows what a line cannot show.
 namespace detail_texts {
-inline const QString kNullMark = QStringLiteral("［NULL］");
-inline const QString kEmptyMark = QStringLiteral("［空文字］");
 inline const QString kLineBreakMark = QStringLiteral("↵");
 } // namespace detail_texts
 
@@ -50,7 +48,7 @@ public:
     int optSel() const { return m_optSel; }
     void chooseKind(int index);
 
-    // The values as "了解" hands them back (NULL as an empty text).
+    // The values as OK hands them back (NULL as an empty text).
     const QStringList &lstData() const { return m_lstData; }
     // The values as the list shows them: each on one line, a line break as
     // "↵"; NULL and the empty text as marks (isMark), since blank space
@@ -94,7 +92,7 @@ public:
 
     void confirm();
     void cancel();
-    // After "了解" or "閉じる": the window goes away.
+    // After OK or Close: the window goes away.
     bool isClosed() const { return m_closed; }
 
     // The statement that read the values; empty before activate().

@@ -2,6 +2,7 @@
 
 #include "common/prompts.h"
 #include "db/type_codes.h"
+#include "designer/texts.h"
 
 namespace {
 
@@ -40,14 +41,14 @@ bool prepareDetail(DetailExchange &exchange, const DetailSource &source, Prompts
     // Cleared first: a refused opening must not hand over an earlier result.
     exchange.resultText.clear();
     if (source.tableName.isEmpty()) {
-        prompts.showMessage(QStringLiteral("テーブル名を指定してください"));
+        prompts.showMessage(texts::specifyTable());
         return false;
     }
     exchange.sourceTable = source.tableReference;
     exchange.sourceOwner = source.owner;
     exchange.sourceTableName = source.tableName.trimmed();
     if (source.columnName.isEmpty()) {
-        prompts.showMessage(QStringLiteral("項目名を指定してください"));
+        prompts.showMessage(texts::specifyColumn());
         return false;
     }
     exchange.sourceColumn = source.columnName.trimmed();

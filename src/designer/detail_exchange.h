@@ -23,7 +23,7 @@ struct DetailExchange {
     qint16 extractMode = 0;    // 0 date, 1 date and time, 2 time, -1 date parameter
 };
 
-// The value box a "内容" button serves: cmdDetail(k) serves row k / 2, the
+// The value box a contents button serves: cmdDetail(k) serves row k / 2, the
 // first box for an even k and the second for an odd one.
 struct DetailTarget {
     int row = 0;
@@ -31,7 +31,7 @@ struct DetailTarget {
 };
 DetailTarget detailTargetOf(int buttonIndex);
 
-// What the designer knows when a "内容" button is pressed.
+// What the designer knows when a contents button is pressed.
 struct DetailSource {
     QString tableName;      // the picked table; empty when none is picked
     QString owner;          // as the column listing gives it (empty when the table is named alone)

@@ -2,6 +2,7 @@
 
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -59,7 +60,7 @@ AggregateDialog::AggregateDialog(AppState &, const EntryList &lstSel, const Entr
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_model(lstSel, lstSelected)
 {
     setObjectName(QStringLiteral("frmExtend"));
-    setWindowTitle(QStringLiteral("拡張機能設定"));
+    setWindowTitle(texts::aggregateCaption());
     setModal(true);
     ui::setBackground(this, ui::kWindowGreen);
     buildControls();
@@ -96,19 +97,19 @@ void AggregateDialog::buildControls()
     for (QPushButton *b : {m_cmdSelAll, m_cmdSel, m_cmdCanAll, m_cmdCan, m_cmdUp, m_cmdDOwn})
         b->setFixedWidth(48);
 
-    auto *itemCaption = new QLabel(QStringLiteral("項目名："), this);
+    auto *itemCaption = new QLabel(texts::aggregateItemLabel(), this);
     m_lblItem = named(new QLabel(this), "lblItem");
     m_lblItem->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     ui::setBackground(m_lblItem, Qt::white);
     m_lblType = named(new QLabel(this), "lblType");
-    auto *extendCaption = new QLabel(QStringLiteral("拡張選択："), this);
+    auto *extendCaption = new QLabel(texts::aggregateFunctionLabel(), this);
     m_cmbExtend = named(new QComboBox(this), "cmbExtend");
     m_cmbExtend->addItems(m_model.cmbExtendEntries());
-    auto *aliasCaption = new QLabel(QStringLiteral("別名："), this);
+    auto *aliasCaption = new QLabel(texts::aggregateAliasLabel(), this);
     m_txtBetu = named(new QLineEdit(this), "txtBetu");
-    m_cmdOK = button(QStringLiteral("登録"), "cmdOK", ui::kButtonGreen);
-    m_cmdCancel = button(QStringLiteral("取消"), "cmdCancel", ui::kButtonGreen);
-    m_cmdEnd = button(QStringLiteral("閉じる"), "cmdEnd", ui::kCloseOrange);
+    m_cmdOK = button(texts::registerButton(), "cmdOK", ui::kButtonGreen);
+    m_cmdCancel = button(texts::revokeButton(), "cmdCancel", ui::kButtonGreen);
+    m_cmdEnd = button(texts::closeButton(), "cmdEnd", ui::kCloseOrange);
     m_lblMsg = named(new QLabel(this), "lblMsg");
     ui::styleStatusLine(m_lblMsg);
 
@@ -171,7 +172,7 @@ void AggregateDialog::connectControls()
         }
         refresh();
     });
-    // A click starts the edit, also on the entry already selected (to edit it again after "登録").
+    // A click starts the edit, also on the entry already selected (to edit it again after Register).
     connect(m_lstSelected, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_refreshing)
             return;

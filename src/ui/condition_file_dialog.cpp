@@ -7,6 +7,7 @@
 #include "ui/folder_dialog.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,16 +21,6 @@
 #include <QTreeView>
 
 namespace {
-
-const QString kLabel2 = QStringLiteral("格納先ファイル名：");
-const QString kLabel4 = QStringLiteral("   ファイル名                        コメント");
-const QString kLabel1 = QStringLiteral("ファイル名：");
-const QString kLabel5 = QStringLiteral("【　識別子：～．tvd　　(Torvel Data）　】");
-const QString kLabel3 = QStringLiteral("コメント：");
-const QString kEnd = QStringLiteral("閉じる");
-const QString kDirMake = QStringLiteral("フォルダ作成");
-const QString kDel = QStringLiteral("ファイル削除");
-const QString kCopy = QStringLiteral("ファイル複写");
 
 QLabel *label(const QString &name, const QString &text, QWidget *parent)
 {
@@ -78,25 +69,25 @@ ConditionFileDialog::ConditionFileDialog(AppState &app, Purpose purpose, QWidget
     QFont fixed(ui::japaneseFontFamily(), 12);
     fixed.setStyleHint(QFont::Monospace);
     m_lstDetail->setFont(fixed);
-    QLabel *label4 = label(QStringLiteral("Label4"), kLabel4, this);
+    QLabel *label4 = label(QStringLiteral("Label4"), texts::fileListHeader(), this);
     label4->setFont(fixed);
 
-    auto *cmdEnd = button(QStringLiteral("cmdEnd"), kEnd, ui::kCloseOrange, this);
-    auto *cmdDirMake = button(QStringLiteral("cmdDirMake"), kDirMake, ui::kNoteYellow, this);
-    auto *cmdDel = button(QStringLiteral("cmdDel"), kDel, ui::kNoteYellow, this);
-    auto *cmdCopy = button(QStringLiteral("cmdCopy"), kCopy, ui::kNoteYellow, this);
+    auto *cmdEnd = button(QStringLiteral("cmdEnd"), texts::closeButton(), ui::kCloseOrange, this);
+    auto *cmdDirMake = button(QStringLiteral("cmdDirMake"), texts::createFolderCaption(), ui::kNoteYellow, this);
+    auto *cmdDel = button(QStringLiteral("cmdDel"), texts::deleteFileButton(), ui::kNoteYellow, this);
+    auto *cmdCopy = button(QStringLiteral("cmdCopy"), texts::copyFileButton(), ui::kNoteYellow, this);
 
     auto *layout = new QGridLayout(this);
-    layout->addWidget(label(QStringLiteral("Label2"), kLabel2, this), 0, 0);
+    layout->addWidget(label(QStringLiteral("Label2"), texts::storedFileLabel(), this), 0, 0);
     layout->addWidget(m_lblFile, 0, 1, 1, 3);
     layout->addWidget(m_folders->drvDrive, 1, 0);
     layout->addWidget(label4, 1, 1, 1, 3);
     layout->addWidget(m_folders->dirDir, 2, 0);
     layout->addWidget(m_lstDetail, 2, 1, 1, 3);
-    layout->addWidget(label(QStringLiteral("Label1"), kLabel1, this), 3, 0, Qt::AlignRight);
+    layout->addWidget(label(QStringLiteral("Label1"), texts::fileNameLabel(), this), 3, 0, Qt::AlignRight);
     layout->addWidget(m_txtFile, 3, 1, 1, 2);
-    layout->addWidget(label(QStringLiteral("Label5"), kLabel5, this), 3, 3);
-    layout->addWidget(label(QStringLiteral("Label3"), kLabel3, this), 4, 0, Qt::AlignRight);
+    layout->addWidget(label(QStringLiteral("Label5"), texts::conditionFileNote(), this), 3, 3);
+    layout->addWidget(label(QStringLiteral("Label3"), texts::commentLabel(), this), 4, 0, Qt::AlignRight);
     layout->addWidget(m_txtDetail, 4, 1, 1, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cmdDirMake);
@@ -189,8 +180,6 @@ void ConditionFileDialog::save(AppState &app, QWidget *parent)
     window.exec();
 }
 
-
-
 void ConditionFileDialog::listFiles()
 {
     m_model.listFiles();
@@ -259,7 +248,7 @@ void ConditionFileDialog::makeFolder()
 
 void ConditionFileDialog::reject()
 {
-    // Escape and the close box go through the frame to "閉じる"; nothing
+    // Escape and the close box go through the frame to Close; nothing
     // else closes the window.
 }
 

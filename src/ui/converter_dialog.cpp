@@ -2,6 +2,7 @@
 
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,7 +80,7 @@ ConverterDialog::ConverterDialog(AppState &app, const QString &csvFile, QWidget 
       m_model(app, *this, csvFile)
 {
     setObjectName(QStringLiteral("frmProp"));
-    setWindowTitle(QStringLiteral("ＳＨＥＥＴＣＯＮＶコンバータ環境設定画面"));
+    setWindowTitle(texts::converterCaption());
     setModal(true);
     ui::setBackground(this, ui::kWindowGreen);
 
@@ -89,16 +90,16 @@ ConverterDialog::ConverterDialog(AppState &app, const QString &csvFile, QWidget 
     m_txtCsvFile->setMinimumWidth(360);
     m_txtExcelFile = new QLineEdit(this);
     m_txtExcelFile->setObjectName(QStringLiteral("txtExcelFile"));
-    m_cmdExcel = button(this, "cmdExcel", QStringLiteral("．．．"), ui::kButtonGreen);
+    m_cmdExcel = button(this, "cmdExcel", texts::browseButton(), ui::kButtonGreen);
     m_txtSheet = new QLineEdit(this);
     m_txtSheet->setObjectName(QStringLiteral("txtSheet"));
     m_txtMax = numberBox(this, "txtMax", 5, m_model.txtMax());
-    m_chkClear = new QCheckBox(QStringLiteral("最大位置までクリアする"), this);
+    m_chkClear = new QCheckBox(texts::clearToMaxCheck(), this);
     m_chkClear->setObjectName(QStringLiteral("chkClear"));
     m_txtCol = numberBox(this, "txtCol", 3, m_model.txtCol());
     m_txtRow = numberBox(this, "txtRow", 3, m_model.txtRow());
-    m_cmdGo = button(this, "cmdGo", QStringLiteral("変換開始"), ui::kButtonGreen);
-    m_cmdCan = button(this, "cmdCan", QStringLiteral("閉じる"), ui::kCloseOrange);
+    m_cmdGo = button(this, "cmdGo", texts::startConvertButton(), ui::kButtonGreen);
+    m_cmdCan = button(this, "cmdCan", texts::closeButton(), ui::kCloseOrange);
     m_lblMsg = new QLabel(this);
     m_lblMsg->setObjectName(QStringLiteral("lblMsg"));
     ui::styleStatusLine(m_lblMsg);
@@ -109,19 +110,19 @@ ConverterDialog::ConverterDialog(AppState &app, const QString &csvFile, QWidget 
     m_lblMsg->setFixedHeight(statusLineHeight(m_lblMsg));
 
     auto *form = new QGridLayout;
-    form->addWidget(new QLabel(QStringLiteral("ＣＳＶファイル名："), this), 0, 0);
+    form->addWidget(new QLabel(texts::csvFileNameLabel(), this), 0, 0);
     form->addWidget(m_txtCsvFile, 0, 1, 1, 3);
-    form->addWidget(new QLabel(QStringLiteral("ＥＸＣＥＬファイル名："), this), 1, 0);
+    form->addWidget(new QLabel(texts::workbookFileLabel(), this), 1, 0);
     form->addWidget(m_txtExcelFile, 1, 1, 1, 2);
     form->addWidget(m_cmdExcel, 1, 3);
-    form->addWidget(new QLabel(QStringLiteral("シート："), this), 2, 0);
+    form->addWidget(new QLabel(texts::sheetLabel(), this), 2, 0);
     form->addWidget(m_txtSheet, 2, 1);
-    form->addWidget(new QLabel(QStringLiteral("（Noまたはシート名入力）"), this), 2, 2, 1, 2);
+    form->addWidget(new QLabel(texts::sheetHint(), this), 2, 2, 1, 2);
     auto *maxRow = new QHBoxLayout;
     maxRow->addWidget(m_txtMax);
     maxRow->addWidget(m_chkClear);
     maxRow->addStretch();
-    form->addWidget(new QLabel(QStringLiteral("最大行："), this), 3, 0);
+    form->addWidget(new QLabel(texts::maxRowsLabel(), this), 3, 0);
     form->addLayout(maxRow, 3, 1, 1, 3);
 
     auto *cell = new QGridLayout;
@@ -129,7 +130,7 @@ ConverterDialog::ConverterDialog(AppState &app, const QString &csvFile, QWidget 
     cell->addWidget(m_txtCol, 0, 1, Qt::AlignLeft | Qt::AlignBottom);
     cell->addWidget(m_txtRow, 1, 0, Qt::AlignRight | Qt::AlignTop);
     cell->addWidget(new SheetSketch(this), 1, 1, Qt::AlignLeft | Qt::AlignTop);
-    form->addWidget(new QLabel(QStringLiteral("先頭位置："), this), 4, 0, Qt::AlignTop);
+    form->addWidget(new QLabel(texts::startCellLabel(), this), 4, 0, Qt::AlignTop);
     form->addLayout(cell, 4, 1, 1, 3, Qt::AlignLeft);
 
     auto *buttons = new QHBoxLayout;

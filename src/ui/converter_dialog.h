@@ -23,7 +23,7 @@ class ConverterDialog : public QDialog, private ConversionView {
 public:
     ConverterDialog(AppState &app, const QString &csvFile, QWidget *parent = nullptr);
 
-    // What the designer's "Excel に変換" does once the CSV file is written:
+    // What the designer's convert button (cmdCnv) does once the CSV file is written:
     // the dialog on that file, modally; the workbook is offered for opening
     // from within.
     static void run(AppState &app, const QString &csvFile, QWidget *parent);
@@ -31,7 +31,7 @@ public:
     const ConverterDialogModel &model() const { return m_model; }
 
 public Q_SLOTS:
-    // Escape and the close box go through the frame to "閉じる"; nothing
+    // Escape and the close box go through the frame to Close; nothing
     // else closes the dialog.
     void reject() override {}
 

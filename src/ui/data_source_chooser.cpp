@@ -2,6 +2,8 @@
 
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
+#include "core/texts.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,15 +17,15 @@ std::optional<QString> chooseDataSourceDialog(QWidget *parent, const QList<DataS
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("dlgDataSource"));
-    dialog.setWindowTitle(QStringLiteral("データソースの選択"));
+    dialog.setWindowTitle(texts::chooseDataSourceCaption());
     auto *layout = new QVBoxLayout(&dialog);
-    auto *caption = new QLabel(QStringLiteral("接続するデータソースを選んでください"), &dialog);
+    auto *caption = new QLabel(texts::chooseDataSourcePrompt(), &dialog);
     auto *list = new QTreeWidget(&dialog);
     list->setObjectName(QStringLiteral("lstDataSource"));
-    list->setHeaderLabels({QStringLiteral("データソース名"), QStringLiteral("種類"), QStringLiteral("ドライバ")});
+    list->setHeaderLabels({texts::dataSourceHeader(), texts::driverKindHeader(), texts::driverHeader()});
     list->setRootIsDecorated(false);
     for (const DataSourceInfo &source : sources) {
-        auto *item = new QTreeWidgetItem(list, {source.name, source.system ? QStringLiteral("システム") : QStringLiteral("ユーザー"), source.driver});
+        auto *item = new QTreeWidgetItem(list, {source.name, source.system ? texts::systemDataSource() : texts::userDataSource(), source.driver});
         item->setData(0, Qt::UserRole, source.name);
     }
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -33,7 +35,7 @@ std::optional<QString> chooseDataSourceDialog(QWidget *parent, const QList<DataS
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOk"));
     buttons->button(QDialogButtonBox::Ok)->setEnabled(list->currentItem() != nullptr);
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(texts::cancelButton());
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     ui::useFrameWithoutControlBox(&dialog, buttons->button(QDialogButtonBox::Cancel));

@@ -4,6 +4,7 @@
 #include "ui/background_wait.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,13 +62,13 @@ DataSourceDialog::DataSourceDialog(AppState &app, Opener opener, DataSourceDialo
       m_loadConditionFile(std::move(loadConditionFile))
 {
     setObjectName(QStringLiteral("frmDBsel"));
-    setWindowTitle(QStringLiteral("ＯＤＢＣ名指定"));
+    setWindowTitle(texts::dataSourceCaption());
     // No control box, no minimise or maximise box, no task-bar entry.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     ui::setBackground(this, ui::kWindowGreen);
     buildWidgets();
-    // At start-up "閉じる" ends the program: Escape must not reach it there.
+    // At start-up Close ends the program: Escape must not reach it there.
     ui::useFrameWithoutControlBox(this, m_cmdEnd,
                                   opener == Opener::StartUp ? ui::Escape::DoesNothing : ui::Escape::PressesCloseButton);
     // Installed after the frame's, so that it sees the close box first.
@@ -82,8 +83,8 @@ DataSourceDialog::DataSourceDialog(AppState &app, Opener opener, DataSourceDialo
 
 void DataSourceDialog::buildWidgets()
 {
-    m_cmdRead = button(this, "cmdRead", QStringLiteral("読　込"));
-    auto *label1 = label(this, "Label1", QStringLiteral("ＯＤＢＣ接続文字列："));
+    m_cmdRead = button(this, "cmdRead", texts::loadDesignButton());
+    auto *label1 = label(this, "Label1", texts::connectionStringLabel());
     m_lblODBCname = label(this, "lblODBCname", QString());
     m_cmdDbname = button(this, "cmdDbname", QStringLiteral("..."));
     m_txtDbname = new QLineEdit(this);
@@ -91,12 +92,12 @@ void DataSourceDialog::buildWidgets()
     // It may hold a password that the driver completed into the string.
     m_txtDbname->setEchoMode(QLineEdit::Password);
     m_txtDbname->hide();
-    auto *label2 = label(this, "Label2", QStringLiteral("ＣＳＶファイル名："));
+    auto *label2 = label(this, "Label2", texts::csvFileNameLabel());
     m_txtCsvname = new QLineEdit(this);
     m_txtCsvname->setObjectName(QStringLiteral("txtCsvname"));
     m_cmdCsvName = button(this, "cmdCsvName", QStringLiteral("..."));
-    m_cmdGo = button(this, "cmdGo", QStringLiteral("実行"));
-    m_cmdEnd = button(this, "cmdEnd", QStringLiteral("閉じる"));
+    m_cmdGo = button(this, "cmdGo", texts::connectButton());
+    m_cmdEnd = button(this, "cmdEnd", texts::closeButton());
     m_lblMsg = label(this, "lblMsg", QString());
 
     m_lblODBCname->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -205,11 +206,9 @@ DataSourceDialogModel::Result DataSourceDialog::run(AppState &app, Opener opener
     return dialog.result();
 }
 
-
-
 void DataSourceDialog::reject()
 {
-    // Escape and the close box go through the frame to "閉じる"; a reject
+    // Escape and the close box go through the frame to Close; a reject
     // from anywhere else closes only a dialog that is done.
     if (m_model.isClosed())
         QDialog::reject();

@@ -18,7 +18,7 @@ struct AppState;
 //
 // Its connects run off the window's thread: meanwhile the dialog paints, its
 // controls are disabled, and a close box that the window manager shows gives
-// the connect up (its connection is discarded) and counts as "閉じる".
+// the connect up (its connection is discarded) and counts as Close.
 //
 // Controls:
 //   lblODBCname  connection string in use     txtDbname / cmdDbname    data source name / pick one

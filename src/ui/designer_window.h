@@ -33,8 +33,8 @@ struct DesignerWindows {
     std::function<void(int detailIndex)> detail;  // frmDetail for cmdDetail(k)
     std::function<void()> extend;                 // frmExtend on the designer's two lists
     std::function<void()> about;                  // frmVer
-    std::function<void(const QString &csv)> openCsv; // after "ＣＳＶファイル作成後、起動"
-    std::function<void(const QString &csvFile)> convert; // frmProp after "Excel に変換", on the file written
+    std::function<void(const QString &csv)> openCsv; // after the create-and-open button (cmdExe)
+    std::function<void(const QString &csvFile)> convert; // frmProp after the convert button (cmdCnv), on the file written
 };
 
 // The designer window. Everything it shows lives in its DesignerModel; the

@@ -12,6 +12,7 @@
 #include "export/run_seams.h"
 #include "ui/background_wait.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,7 +46,7 @@ void DesignerWindow::firstActivation()
     if (!m_firstShow)
         return;
     lblVer->setText(version::VersionText());
-    m_model.lblMsg = QStringLiteral("テーブル検索中です。しばらくお待ちください");
+    m_model.lblMsg = texts::readingTables();
     render();
     repaint();
     QCoreApplication::processEvents();
@@ -100,7 +101,7 @@ void DesignerWindow::runCreateCsv(int button)
     }
     render();
     // The run buttons were disabled while it ran, which moved the focus on
-    // to "閉じる", where Enter asks to quit: it goes back to the button
+    // to Close, where Enter asks to quit: it goes back to the button
     // pressed, unless the run names a control to correct.
     static const char *const runButtons[] = {"cmdSql", "cmdExe", "cmdCnv"};
     focusControl(outcome.focus.isEmpty() ? QString::fromLatin1(runButtons[button]) : outcome.focus);
@@ -175,7 +176,7 @@ bool DesignerWindow::applyAfterConnect(const LoadedDesign *loaded)
 
 void DesignerWindow::onClose()
 {
-    const Answer answer = m_app.prompts.askYesNoCancel(QStringLiteral("終了時に内容を保存しますか？"));
+    const Answer answer = m_app.prompts.askYesNoCancel(texts::saveOnExitQuestion());
     if (answer == Answer::Cancel)
         return;
     if (answer == Answer::Yes)

@@ -1,6 +1,8 @@
 #include "ui/designer_window.h"
 
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
+#include "core/texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,35 +53,35 @@ void DesignerWindow::buildWidgets()
 
     // Top line: the options and the data source button.
     auto *top = new QHBoxLayout;
-    chkHeader = named(new QCheckBox(QStringLiteral("ヘッダ作成"), this), QStringLiteral("chkHeader"));
-    chkSql = named(new QCheckBox(QStringLiteral("ＳＱＬ表示"), this), QStringLiteral("chkSql"));
+    chkHeader = named(new QCheckBox(texts::writeHeaderCheck(), this), QStringLiteral("chkHeader"));
+    chkSql = named(new QCheckBox(texts::showStatementCheck(), this), QStringLiteral("chkSql"));
     top->addWidget(chkHeader);
     top->addWidget(chkSql);
     top->addStretch();
-    top->addWidget(button(this, "cmdEnv", QStringLiteral("環境設定"), ui::kButtonGreen));
+    top->addWidget(button(this, "cmdEnv", texts::environmentButton(), ui::kButtonGreen));
     root->addLayout(top);
 
     // File, table and owner, with the condition file buttons.
     auto *head = new QGridLayout;
-    head->addWidget(new QLabel(QStringLiteral("ＣＳＶファイル名"), this), 0, 0);
+    head->addWidget(new QLabel(texts::csvFileNameCaption(), this), 0, 0);
     txtName = named(new QLineEdit(this), QStringLiteral("txtName"));
     head->addWidget(txtName, 0, 1, 1, 3);
-    head->addWidget(new QLabel(QStringLiteral("テーブル名"), this), 1, 0);
+    head->addWidget(new QLabel(texts::tableNameCaption(), this), 1, 0);
     cmbTable = named(new QComboBox(this), QStringLiteral("cmbTable"));
     cmbTable->setMinimumWidth(260);
     head->addWidget(cmbTable, 1, 1);
     lblOwner = named(new QLabel(this), QStringLiteral("lblOwner"));
     head->addWidget(lblOwner, 1, 2);
     auto *fileButtons = new QHBoxLayout;
-    fileButtons->addWidget(button(this, "cmdRead", QStringLiteral("読　込"), ui::kNoteYellow));
-    fileButtons->addWidget(button(this, "cmdSave", QStringLiteral("保　存"), ui::kNoteYellow));
-    fileButtons->addWidget(button(this, "cmdExtend", QStringLiteral("拡張指定"), ui::kButtonGreen));
+    fileButtons->addWidget(button(this, "cmdRead", texts::loadDesignButton(), ui::kNoteYellow));
+    fileButtons->addWidget(button(this, "cmdSave", texts::saveDesignButton(), ui::kNoteYellow));
+    fileButtons->addWidget(button(this, "cmdExtend", texts::aggregateButton(), ui::kButtonGreen));
     head->addLayout(fileButtons, 1, 3);
     root->addLayout(head);
 
     // The two column lists with the moves between them and the reorder beside.
     auto *lists = new QHBoxLayout;
-    lists->addWidget(new QLabel(QStringLiteral("選択項目"), this), 0, Qt::AlignTop);
+    lists->addWidget(new QLabel(texts::selectedItemsCaption(), this), 0, Qt::AlignTop);
     lstSel = named(new QListWidget(this), QStringLiteral("lstSel"));
     lstSelected = named(new QListWidget(this), QStringLiteral("lstSelected"));
     for (QListWidget *list : {lstSel, lstSelected}) {
@@ -102,7 +104,7 @@ void DesignerWindow::buildWidgets()
     root->addLayout(lists);
 
     // Five condition rows.
-    root->addWidget(new QLabel(QStringLiteral("検索条件"), this));
+    root->addWidget(new QLabel(texts::conditionsCaption(), this));
     auto *conditions = new QGridLayout;
     for (int i = 0; i < DesignerModel::kConditionRows; ++i) {
         ConditionRow &row = m_conditions[i];
@@ -118,9 +120,9 @@ void DesignerWindow::buildWidgets()
         auto *values = new QGridLayout;
         row.txtKey1 = named(new QLineEdit(this), indexed("txtKey1", i));
         row.txtKey2 = named(new QLineEdit(this), indexed("txtKey2", i));
-        row.cmdDetail1 = button(this, "", QStringLiteral("内容"), ui::kButtonGreen);
+        row.cmdDetail1 = button(this, "", texts::valueListButton(), ui::kButtonGreen);
         row.cmdDetail1->setObjectName(indexed("cmdDetail", 2 * i));
-        row.cmdDetail2 = button(this, "", QStringLiteral("内容"), ui::kButtonGreen);
+        row.cmdDetail2 = button(this, "", texts::valueListButton(), ui::kButtonGreen);
         row.cmdDetail2->setObjectName(indexed("cmdDetail", 2 * i + 1));
         values->addWidget(row.txtKey1, 0, 0);
         values->addWidget(row.cmdDetail1, 0, 1);
@@ -141,7 +143,7 @@ void DesignerWindow::buildWidgets()
     root->addLayout(conditions);
 
     // Eight sort rows in two columns, the row limit beside them.
-    root->addWidget(new QLabel(QStringLiteral("ソートキー"), this));
+    root->addWidget(new QLabel(texts::sortKeysCaption(), this));
     auto *sortArea = new QHBoxLayout;
     auto *sorts = new QGridLayout;
     for (int i = 0; i < DesignerModel::kSortRows; ++i) {
@@ -154,16 +156,16 @@ void DesignerWindow::buildWidgets()
         sorts->addWidget(row.cmbKptn, i % 4, column + 1);
     }
     sortArea->addLayout(sorts, 1);
-    auto *frame2 = named(new QGroupBox(QStringLiteral("最大件数の指定"), this), QStringLiteral("Frame2"));
+    auto *frame2 = named(new QGroupBox(texts::rowLimitFrame(), this), QStringLiteral("Frame2"));
     auto *limit = new QGridLayout(frame2);
-    optMax0 = named(new QRadioButton(QStringLiteral("行う"), frame2), QStringLiteral("optMax0"));
-    optMax1 = named(new QRadioButton(QStringLiteral("行わない"), frame2), QStringLiteral("optMax1"));
-    lblMax1 = named(new QLabel(QStringLiteral("最大"), frame2), QStringLiteral("lblMax1"));
+    optMax0 = named(new QRadioButton(texts::rowLimitOn(), frame2), QStringLiteral("optMax0"));
+    optMax1 = named(new QRadioButton(texts::rowLimitOff(), frame2), QStringLiteral("optMax1"));
+    lblMax1 = named(new QLabel(texts::rowLimitBefore(), frame2), QStringLiteral("lblMax1"));
     txtMax = named(new QLineEdit(frame2), QStringLiteral("txtMax"));
     txtMax->setMaxLength(kTxtMaxLength);
     txtMax->setAlignment(Qt::AlignRight);
     txtMax->setFixedWidth(70);
-    lblMax2 = named(new QLabel(QStringLiteral("件まで取り出す"), frame2), QStringLiteral("lblMax2"));
+    lblMax2 = named(new QLabel(texts::rowLimitAfter(), frame2), QStringLiteral("lblMax2"));
     limit->addWidget(optMax0, 0, 0);
     limit->addWidget(optMax1, 0, 1, 1, 2);
     limit->addWidget(lblMax1, 1, 0);
@@ -174,12 +176,12 @@ void DesignerWindow::buildWidgets()
 
     // The run buttons and close.
     auto *actions = new QHBoxLayout;
-    actions->addWidget(button(this, "cmdSql", QStringLiteral("作成"), ui::kButtonGreen, true));
-    actions->addWidget(button(this, "cmdExe", QStringLiteral("ＣＳＶファイル作成後、起動"), ui::kButtonGreen, true));
-    cmdCnv = button(this, "cmdCnv", QStringLiteral("Excel に変換"), ui::kButtonGreen, true);
+    actions->addWidget(button(this, "cmdSql", texts::createButton(), ui::kButtonGreen, true));
+    actions->addWidget(button(this, "cmdExe", texts::createAndOpenButton(), ui::kButtonGreen, true));
+    cmdCnv = button(this, "cmdCnv", texts::convertButton(), ui::kButtonGreen, true);
     actions->addWidget(cmdCnv);
     actions->addStretch();
-    actions->addWidget(button(this, "cmdEnd", QStringLiteral("閉じる"), ui::kCloseOrange, true));
+    actions->addWidget(button(this, "cmdEnd", texts::closeButton(), ui::kCloseOrange, true));
     root->addLayout(actions);
 
     // The version button and the status line at the very bottom.

@@ -6,6 +6,7 @@
 #include "ui/background_wait.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -45,7 +46,7 @@ DetailDialog::DetailDialog(AppState &app, DetailExchange &exchange, QWidget *par
       m_catalog(app.odbc), m_model(m_catalog, app.prompts, exchange)
 {
     setObjectName(QStringLiteral("frmDetail"));
-    setWindowTitle(QStringLiteral("項目内容詳細"));
+    setWindowTitle(texts::valueListCaption());
     setModal(true);
     ui::setBackground(this, ui::kWindowGreen);
     buildControls();
@@ -62,20 +63,20 @@ void DetailDialog::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
 
-    m_optSel[0] = named(new QRadioButton(QStringLiteral("ＤＢ上の一覧から選択"), this), "optSel0");
+    m_optSel[0] = named(new QRadioButton(texts::pickFromDatabase(), this), "optSel0");
     m_lstData = named(new QListWidget(this), "lstData");
     m_lstData->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lstData->setUniformItemSizes(true);
     m_lstData->setMinimumSize(420, 180);
-    m_optSel[1] = named(new QRadioButton(QStringLiteral("日付パラメータ定数を利用"), this), "optSel1");
+    m_optSel[1] = named(new QRadioButton(texts::useDateParameter(), this), "optSel1");
     auto *modes = new QButtonGroup(this);
     modes->addButton(m_optSel[0], 0);
     modes->addButton(m_optSel[1], 1);
 
-    m_frame1 = named(new QGroupBox(QStringLiteral("日付に関するオプション"), this), "Frame1");
+    m_frame1 = named(new QGroupBox(texts::dateOptionsFrame(), this), "Frame1");
     auto *frame1Layout = new QVBoxLayout(m_frame1);
     auto *numberRow = new QHBoxLayout;
-    numberRow->addWidget(new QLabel(QStringLiteral("システムの日付(今日)から"), m_frame1));
+    numberRow->addWidget(new QLabel(texts::fromToday(), m_frame1));
     m_txtNum = named(new QLineEdit(m_frame1), "txtNum");
     m_txtNum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_txtNum->setFixedWidth(70);
@@ -89,26 +90,26 @@ void DetailDialog::buildControls()
     frame1Layout->addLayout(numberRow);
     frame1Layout->addWidget(m_lblKekka);
 
-    m_frameDate = named(new QGroupBox(QStringLiteral("記述形式"), this), "frameDate");
+    m_frameDate = named(new QGroupBox(texts::dateNotationFrame(), this), "frameDate");
     auto *dateLayout = new QHBoxLayout(m_frameDate);
-    m_optAccess = named(new QRadioButton(QStringLiteral("ACCESS型記述(＃)"), m_frameDate), "optAccess");
-    m_optODBC = named(new QRadioButton(QStringLiteral("ODBC型記述(’)"), m_frameDate), "optODBC");
+    m_optAccess = named(new QRadioButton(texts::accessNotation(), m_frameDate), "optAccess");
+    m_optODBC = named(new QRadioButton(texts::odbcNotation(), m_frameDate), "optODBC");
     dateLayout->addWidget(m_optAccess);
     dateLayout->addWidget(m_optODBC);
     dateLayout->addStretch();
 
-    m_frameDetail = named(new QGroupBox(QStringLiteral("データ取り出し方式"), this), "frameDetail");
+    m_frameDetail = named(new QGroupBox(texts::dateTakeFrame(), this), "frameDetail");
     auto *detailLayout = new QHBoxLayout(m_frameDetail);
-    m_optDate = named(new QRadioButton(QStringLiteral("日付"), m_frameDetail), "optDate");
-    m_optDateTime = named(new QRadioButton(QStringLiteral("日付＆時刻"), m_frameDetail), "optDateTime");
-    m_optTime = named(new QRadioButton(QStringLiteral("時刻"), m_frameDetail), "optTime");
+    m_optDate = named(new QRadioButton(texts::takeDate(), m_frameDetail), "optDate");
+    m_optDateTime = named(new QRadioButton(texts::takeDateTime(), m_frameDetail), "optDateTime");
+    m_optTime = named(new QRadioButton(texts::takeTime(), m_frameDetail), "optTime");
     detailLayout->addWidget(m_optDate);
     detailLayout->addWidget(m_optDateTime);
     detailLayout->addWidget(m_optTime);
     detailLayout->addStretch();
 
-    m_cmdOk = named(new QPushButton(QStringLiteral("了解"), this), "cmdOk");
-    m_cmdCan = named(new QPushButton(QStringLiteral("閉じる"), this), "cmdCan");
+    m_cmdOk = named(new QPushButton(texts::okButton(), this), "cmdOk");
+    m_cmdCan = named(new QPushButton(texts::closeButton(), this), "cmdCan");
     ui::styleButton(m_cmdOk, ui::kButtonGreen);
     ui::styleButton(m_cmdCan, ui::kCloseOrange);
     auto *buttons = new QHBoxLayout;
@@ -132,7 +133,7 @@ void DetailDialog::buildControls()
 
     m_cmbTani->addItems(m_model.dateUnits());
     ui::useFocusHighlight(m_txtNum);
-    // A count of days, months or years: a full-width "７" is seven, and text
+    // A count of days, months or years: a full-width seven counts as 7, and text
     // that is no count cannot be typed, so it never quietly stands for today.
     ui::acceptDigitsOnly(m_txtNum, kTxtNumLength);
     // Enter in the inputs is discarded; it reaches no button.
@@ -311,7 +312,7 @@ void DetailDialog::reject()
         m_control->cancel();
         return;
     }
-    // A close from the window manager counts as "閉じる".
+    // A close from the window manager counts as Close.
     if (!m_model.isClosed())
         m_model.cancel();
     QDialog::reject();

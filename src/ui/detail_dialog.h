@@ -20,7 +20,7 @@ class RunControl;
 //
 // Given a control, the dialog waits for the values off its own thread: it
 // paints meanwhile, takes no input, and shows the busy pointer after 300 ms.
-// Its close box then stops the reading and closes the dialog as "閉じる"
+// Its close box then stops the reading and closes the dialog as Close
 // does. Without a control the values are read while the window appears.
 //
 // Controls:
@@ -37,7 +37,7 @@ public:
     // True when a value or parameter was chosen (exchange.resultText).
     static bool run(AppState &app, DetailExchange &exchange, QWidget *parent = nullptr, RunControl *control = nullptr);
 
-    // A "内容" button's whole opening: checks the source (messages through
+    // A contents button's whole opening: checks the source (messages through
     // app.prompts), shows the dialog and writes the choice into valueBox,
     // enclosed for the column's type. True when valueBox changed.
     static bool run(AppState &app, DetailExchange &exchange, const DetailSource &source, QString &valueBox,
@@ -68,7 +68,7 @@ private:
     DetailDialogModel m_model;
     bool m_activated = false;
     bool m_waiting = false;     // the values are being read off the window's thread
-    bool m_closeAsked = false;  // "閉じる" or the close box during that wait
+    bool m_closeAsked = false;  // Close or the close box during that wait
     bool m_refreshing = false;
 
     QRadioButton *m_optSel[2] = {};

@@ -4,6 +4,7 @@
 #include "ui/folder_list_controls.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,11 +17,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("フォルダ作成");
-const QString kLabel1 = QStringLiteral("作成するフォルダ名を指定してください");
-const QString kLabel2 = QStringLiteral("フォルダ名：");
-const QString kGo = QStringLiteral("実　行");
-const QString kEnd = QStringLiteral("閉じる");
 
 } // namespace
 
@@ -32,22 +28,22 @@ FolderDialog::FolderDialog(AppState &app, QWidget *parent)
       m_lblMsg(new QLabel(this))
 {
     setObjectName(QStringLiteral("frmDir"));
-    setWindowTitle(kCaption);
+    setWindowTitle(texts::createFolderCaption());
     setModal(true);
     ui::setBackground(this, ui::kWindowGreen);
 
-    auto *label1 = new QLabel(kLabel1, this);
+    auto *label1 = new QLabel(texts::folderPrompt(), this);
     label1->setObjectName(QStringLiteral("Label1"));
-    auto *label2 = new QLabel(kLabel2, this);
+    auto *label2 = new QLabel(texts::folderNameLabel(), this);
     label2->setObjectName(QStringLiteral("Label2"));
     m_txtDir->setObjectName(QStringLiteral("txtDir"));
     m_lblMsg->setObjectName(QStringLiteral("lblMsg"));
     m_lblMsg->setTextFormat(Qt::PlainText);
     ui::styleStatusLine(m_lblMsg);
-    auto *cmdGo = new QPushButton(kGo, this);
+    auto *cmdGo = new QPushButton(texts::runButton(), this);
     cmdGo->setObjectName(QStringLiteral("cmdGo"));
     ui::styleButton(cmdGo, ui::kButtonGreen);
-    auto *cmdEnd = new QPushButton(kEnd, this);
+    auto *cmdEnd = new QPushButton(texts::closeButton(), this);
     cmdEnd->setObjectName(QStringLiteral("cmdEnd"));
     ui::styleButton(cmdEnd, ui::kCloseOrange);
 
@@ -113,6 +109,6 @@ void FolderDialog::confirm()
 
 void FolderDialog::reject()
 {
-    // Escape and the close box go through the frame to "閉じる"; nothing
+    // Escape and the close box go through the frame to Close; nothing
     // else closes the dialog.
 }

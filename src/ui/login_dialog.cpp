@@ -2,6 +2,7 @@
 
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,7 +16,7 @@ std::optional<Login> askLoginDialog(QWidget *parent, const LoginRequest &request
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("dlgLogin"));
-    dialog.setWindowTitle(QStringLiteral("ログイン"));
+    dialog.setWindowTitle(texts::loginCaption());
     auto *layout = new QVBoxLayout(&dialog);
     auto *reason = new QLabel(request.driverMessage.trimmed(), &dialog);
     reason->setObjectName(QStringLiteral("lblReason"));
@@ -29,18 +30,18 @@ std::optional<Login> askLoginDialog(QWidget *parent, const LoginRequest &request
     auto *password = new QLineEdit(&dialog);
     password->setObjectName(QStringLiteral("txtPassword"));
     password->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("データソース："), source);
+    form->addRow(texts::loginDataSourceLabel(), source);
     // Where the password goes, so that a file cannot send it elsewhere unseen.
     auto *destination = new QLabel(request.destination, &dialog);
     destination->setObjectName(QStringLiteral("lblDestination"));
     destination->setTextFormat(Qt::PlainText);
-    form->addRow(QStringLiteral("接続先："), destination);
-    form->addRow(QStringLiteral("ユーザー名："), user);
-    form->addRow(QStringLiteral("パスワード："), password);
+    form->addRow(texts::loginDestinationLabel(), destination);
+    form->addRow(texts::loginUserLabel(), user);
+    form->addRow(texts::loginPasswordLabel(), password);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOk"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(texts::cancelButton());
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     ui::useFrameWithoutControlBox(&dialog, buttons->button(QDialogButtonBox::Cancel));

@@ -5,6 +5,7 @@
 #include "ui/coarse_clock.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,9 +16,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("ＣＳＶファイル作成状況");
-const QString kLabel1 = QStringLiteral("件処理中．．．");
-const QString kCancel = QStringLiteral("キャンセル");
 
 // A label's text is laid out again on every change; more often than this
 // nobody can read it anyway.
@@ -29,10 +27,10 @@ ProgressWindow::ProgressWindow(AppState &app, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_app(app),
       m_lblCount(new QLabel(QStringLiteral("0"), this)),
-      m_cmdCancel(new QPushButton(kCancel, this))
+      m_cmdCancel(new QPushButton(texts::cancelButton(), this))
 {
     setObjectName(QStringLiteral("frmStatus"));
-    setWindowTitle(kCaption);
+    setWindowTitle(texts::progressCaption());
     ui::setBackground(this, ui::kWindowGreen);
 
     m_lblCount->setObjectName(QStringLiteral("lblCount"));
@@ -41,7 +39,7 @@ ProgressWindow::ProgressWindow(AppState &app, QWidget *parent)
     large.setPointSizeF(large.pointSizeF() * 1.6);
     large.setBold(true);
     m_lblCount->setFont(large);
-    auto *label1 = new QLabel(kLabel1, this);
+    auto *label1 = new QLabel(texts::rowsInProgress(), this);
     label1->setObjectName(QStringLiteral("Label1"));
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     ui::styleButton(m_cmdCancel, ui::kCloseOrange);

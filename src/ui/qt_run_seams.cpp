@@ -1,6 +1,7 @@
 #include "ui/qt_run_seams.h"
 
 #include "ui/coarse_clock.h"
+#include "ui/texts.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -13,7 +14,6 @@ const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kApplication = QStringLiteral("Torvel for ODBC");
-const QString kReason = QStringLiteral("ＣＳＶファイル作成中");
 
 // A desktop that does not answer soon must not hold up the export.
 constexpr int kCallTimeoutMs = 1000;
@@ -43,7 +43,7 @@ void DBusScreenSaver::setActive(bool active)
         if (m_cookie)
             return;
         QDBusMessage inhibit = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
-        inhibit << kApplication << kReason;
+        inhibit << kApplication << texts::creatingCsv();
         const QDBusMessage reply = m_bus.call(inhibit, QDBus::Block, kCallTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             m_cookie = reply.arguments().constFirst().toUInt();

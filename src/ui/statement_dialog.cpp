@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,10 +15,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("ＳＱＬ編集画面");
-const QString kCopy = QStringLiteral("クリップボードにコピー");
-const QString kContinue = QStringLiteral("継続");
-const QString kCancel = QStringLiteral("ｷｬﾝｾﾙ");
 
 } // namespace
 
@@ -27,7 +24,7 @@ StatementDialog::StatementDialog(AppState &app, QWidget *parent)
       m_lblSql(new QLabel(this))
 {
     setObjectName(QStringLiteral("frmSQLEdit"));
-    setWindowTitle(kCaption);
+    setWindowTitle(texts::statementCaption());
     setModal(true);
     ui::setBackground(this, ui::kWindowGreen);
 
@@ -45,13 +42,13 @@ StatementDialog::StatementDialog(AppState &app, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_lblSql);
 
-    auto *cmdOk = new QPushButton(kCopy, this);
+    auto *cmdOk = new QPushButton(texts::copyToClipboardButton(), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
     ui::styleButton(cmdOk, ui::kButtonGreen);
-    auto *cmdCan = new QPushButton(kContinue, this);
+    auto *cmdCan = new QPushButton(texts::continueButton(), this);
     cmdCan->setObjectName(QStringLiteral("cmdCan"));
     ui::styleButton(cmdCan, ui::kButtonGreen);
-    auto *cmdCancel = new QPushButton(kCancel, this);
+    auto *cmdCancel = new QPushButton(texts::halfWidthCancelButton(), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     ui::styleButton(cmdCancel, ui::kCloseOrange);
 
@@ -103,6 +100,6 @@ void StatementDialog::cancel()
 
 void StatementDialog::reject()
 {
-    // Escape and the close box go through the frame to "ｷｬﾝｾﾙ"; nothing
+    // Escape and the close box go through the frame to Cancel; nothing
     // else closes the view: the run waits for one of the three buttons.
 }

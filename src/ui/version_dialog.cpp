@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
+#include "ui/texts.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -17,8 +18,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("バージョン情報");
-const QString kEnd = QStringLiteral("閉じる");
 
 QLabel *label(const QString &name, const QString &text, QWidget *parent)
 {
@@ -46,7 +45,7 @@ VersionDialog::VersionDialog(AppState &app, QWidget *parent)
       m_lblMsg(label(QStringLiteral("lblMsg"), QString(), this))
 {
     setObjectName(QStringLiteral("frmVer"));
-    setWindowTitle(kCaption);
+    setWindowTitle(texts::versionCaption());
     setModal(true);
     ui::setBackground(this, ui::kWindowGreen);
 
@@ -63,7 +62,7 @@ VersionDialog::VersionDialog(AppState &app, QWidget *parent)
 
     m_cmdURL->setObjectName(QStringLiteral("cmdURL"));
     m_cmdMail->setObjectName(QStringLiteral("cmdMail"));
-    auto *cmdEnd = new QPushButton(kEnd, this);
+    auto *cmdEnd = new QPushButton(texts::closeButton(), this);
     cmdEnd->setObjectName(QStringLiteral("cmdEnd"));
     ui::styleButton(m_cmdURL, ui::kButtonGreen);
     ui::styleButton(m_cmdMail, ui::kButtonGreen);
@@ -122,7 +121,7 @@ void VersionDialog::showHintFor(const QObject *control)
 
 void VersionDialog::reject()
 {
-    // Escape and the close box go through the frame to "閉じる"; nothing
+    // Escape and the close box go through the frame to Close; nothing
     // else closes the window.
 }
 

@@ -16,7 +16,7 @@ namespace ui {
 //
 // A window manager that shows a close box regardless (openbox does) sends
 // the window a close event: it presses closeButton, the dialog's own way out
-// ("閉じる", a cancel, or a message box's answer for a closed box), and the
+// (Close, a cancel, or a message box's answer for a closed box), and the
 // window closes when that button closed it.
 //
 // Escape anywhere in the window presses closeButton too, unless `escape`

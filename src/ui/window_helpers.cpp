@@ -109,7 +109,8 @@ QChar asciiDigit(QChar c)
 // context menu) or committed by an input method. Typing stops at the length;
 // a longer text set by the program still shows whole. A pasted or committed
 // text goes in whole or not at all: keeping only its digits would make
-// another number of it ("2,500件" is not 2500 items in a five-digit box, nor 25).
+// another number of it ("2,500" with a counter word after it is not 2500
+// items in a five-digit box, nor 25).
 class DigitFilter : public QObject {
 public:
     DigitFilter(QLineEdit *box, int length) : QObject(box), m_box(box), m_length(length) {}

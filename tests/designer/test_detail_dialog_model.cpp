@@ -9,6 +9,7 @@
 #include "support/connected_app.h"
 #include "support/memory_catalog.h"
 #include "support/scripted_prompts.h"
+#include "designer/texts.h"
 
 #include <QTest>
 
@@ -233,8 +234,8 @@ private Q_SLOTS:
         QCOMPARE(catalog.asked, QStringList({QStringLiteral("values ") + statement}));
         QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(dialog.lstData(), listing.values);
-        QCOMPARE(dialog.lstDataShown(1), detail_texts::kNullMark);
-        QCOMPARE(dialog.lstDataShown(2), detail_texts::kEmptyMark);
+        QCOMPARE(dialog.lstDataShown(1), texts::nullMark());
+        QCOMPARE(dialog.lstDataShown(2), texts::emptyMark());
         QVERIFY(dialog.lstDataEnabled() && !dialog.txtNumEnabled());
         dialog.pickValueAndConfirm(0);
         QVERIFY(dialog.isClosed());

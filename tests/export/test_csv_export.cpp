@@ -9,6 +9,7 @@
 #include "support/connected_app.h"
 #include "support/csv_reader.h"
 #include "support/small_tmpfs.h"
+#include "designer/texts.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -517,7 +518,7 @@ private Q_SLOTS:
 
         run.condition(0, QStringLiteral("c_text"), design::OpFuzzy, QStringLiteral("'*long*'"));
         QCOMPARE(run.run(), qint16(0));
-        QCOMPARE(run.d.lblMsg, run_texts::kWritten.arg(QStringLiteral("1"), run.d.txtName));
+        QCOMPARE(run.d.lblMsg, texts::csvWritten().arg(QStringLiteral("1"), run.d.txtName));
         QCOMPARE(run.outcome.statement, QStringLiteral("SELECT c_integer,c_text  FROM %1t_types WHERE c_text LIKE '%long%'")
                                             .arg(backend.name == QLatin1String("postgresql") ? QStringLiteral("\"public\".") : QString()));
         QCOMPARE(run.bytes(), QStringLiteral("c_integer,c_text\r\n42,\"長いテキスト long text\"\r\n").toUtf8());

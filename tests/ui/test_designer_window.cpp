@@ -10,6 +10,7 @@
 #include "support/csv_reader.h"
 #include "support/widgets.h"
 #include "ui/window_helpers.h"
+#include "designer/texts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -643,7 +644,7 @@ private Q_SLOTS:
         s.window.render();
         s.click("cmdSave");
         QCOMPARE(s.conditionFileWindows, 0);
-        QCOMPARE(s.child<QLabel>("lblMsg")->text(), kLineBreakInValue);
+        QCOMPARE(s.child<QLabel>("lblMsg")->text(), texts::lineBreakInValue());
         QCOMPARE(QApplication::focusWidget()->objectName(), box);
 
         s.child<QLineEdit>(qPrintable(box))->clear();

@@ -5,6 +5,7 @@
 #include "support/widgets.h"
 #include "ui/detail_dialog.h"
 #include "ui/window_helpers.h"
+#include "designer/texts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,7 +23,7 @@
 
 namespace {
 
-QStringList texts(const QListWidget *list)
+QStringList itemTexts(const QListWidget *list)
 {
     QStringList out;
     for (int i = 0; i < list->count(); ++i)
@@ -101,7 +102,7 @@ private Q_SLOTS:
             QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
             QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
             auto *list = child<QListWidget>(dialog, "lstData");
-            QCOMPARE(texts(list), QStringList({"ABC商品", "ぶどう", "みかん, 箱入り", "りんご", "メロン",
+            QCOMPARE(itemTexts(list), QStringList({"ABC商品", "ぶどう", "みかん, 箱入り", "りんご", "メロン",
                                                "波ダッシュ～と丸数字①", "特選\"極\"茶", "［NULL］"}));
             QVERIFY(child<QRadioButton>(dialog, "optSel0")->isChecked());
             QVERIFY(list->isEnabled());
@@ -132,7 +133,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button"); // then pressed
         QTest::newRow("了解 with no entry picked") << QString() << "cmdOk";
         QTest::newRow("閉じる after a pick") << "りんご" << "cmdCan";
-        QTest::newRow("the NULL entry") << detail_texts::kNullMark << "cmdOk";
+        QTest::newRow("the NULL entry") << texts::nullMark() << "cmdOk";
     }
     void nothingChosen()
     {

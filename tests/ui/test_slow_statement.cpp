@@ -14,6 +14,7 @@
 #include "ui/statement_dialog.h"
 #include "ui/progress_window.h"
 #include "ui/qt_run_seams.h"
+#include "designer/texts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -173,7 +174,7 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(run.dir.filePath(u"torvelo.ini"_s)));
         } else {
             QVERIFY(designer->isVisible());
-            QCOMPARE(d.lblMsg, run_texts::kStopped.arg(0));
+            QCOMPARE(d.lblMsg, texts::csvStopped().arg(0));
             // The connection still serves the designer.
             d.refreshTables();
             QVERIFY(!d.tables.isEmpty());
@@ -320,7 +321,7 @@ private Q_SLOTS:
         // far the driver got before it was left.
         const int rows = counter->text().toInt();
         QVERIFY(rows >= kBlock);
-        QCOMPARE(d.lblMsg, run_texts::kStopped.arg(rows));
+        QCOMPARE(d.lblMsg, texts::csvStopped().arg(rows));
         QFile csv(d.txtName);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray bytes = csv.readAll();
@@ -343,7 +344,7 @@ private Q_SLOTS:
         // left run neither fetched, nor wrote, nor renamed a file.
         run.pick(u"quick_view_%1"_s.arg(QCoreApplication::applicationPid()), u"SELECT 1 AS n"_s, u"after.csv"_s);
         run.create();
-        QCOMPARE(d.lblMsg, run_texts::kWritten.arg(u"1"_s, run.dir.filePath(u"after.csv"_s)));
+        QCOMPARE(d.lblMsg, texts::csvWritten().arg(u"1"_s, run.dir.filePath(u"after.csv"_s)));
         QFile again(run.dir.filePath(u"out.csv"_s));
         QVERIFY(again.open(QIODevice::ReadOnly)); // by its name: a rename would put another file there
         QCOMPARE(again.readAll(), bytes);
