@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QEvent>
 #include <QWidget>
 
 template <typename T>
@@ -48,3 +49,18 @@ inline void clickItem(QListWidget *list, int row, bool twice = false)
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centre);
     }
 }
+
+// Counts the paint events a widget handles.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};

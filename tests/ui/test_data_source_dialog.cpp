@@ -58,21 +58,6 @@ struct Session {
     Session() { Odbc_Open(app.odbc, app.prompts); }
 };
 
-// Counts the paint events a widget handles.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // Shown and active, so that focus and keys behave as for the user.
 void showActive(DataSourceDialog &dialog)
 {

@@ -33,21 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Counts the paint events a widget handles.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // The designer on its own connection, with the program's run windows and a
 // view made for the test, picked with its column n selected; a second
 // connection (probe) looks at the server meanwhile.
