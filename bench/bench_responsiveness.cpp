@@ -14,7 +14,7 @@
 #include "core/session_connect.h"
 #include "db/odbc_session.h"
 #include "designer/create_csv.h"
-#include "export/background_work.h"
+#include "background/background_work.h"
 #include "export/run_seams.h"
 #include "ui/designer_window.h"
 #include "ui/statement_dialog.h"

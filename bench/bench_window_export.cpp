@@ -7,7 +7,7 @@
 #include "core/app_state.h"
 #include "core/ini_file.h"
 #include "designer/design_capture.h"
-#include "export/background_work.h"
+#include "background/background_work.h"
 #include "export/run_seams.h"
 #include "ui/designer_window.h"
 #include "ui/statement_dialog.h"

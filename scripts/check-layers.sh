@@ -74,4 +74,31 @@ while IFS= read -r hit; do
     echo "check-layers: ${hit#"$root"/}: the database layer shows no message and ends no program" >&2
     status=1
 done < <(grep -rnE '#[[:space:]]*include[[:space:]]+"common/prompts\.h"|endProgram|showMessage' "$root/src/db" || true)
+
+# Every driver call that can wait on the server goes through odbc_call::waited
+# (src/db/odbc_call.h), which passes the function as a value: none is called
+# by name. The block and value readers are reached only through Cursor's
+# waited calls; the driver's name and psqlODBC's own settings are answered
+# from the driver's memory.
+waiting='SQL(DriverConnect|Connect|BrowseConnect|ExecDirect|Execute|Prepare|Fetch|FetchScroll|ExtendedFetch|GetData|Tables|Columns|Statistics|PrimaryKeys|ForeignKeys|SpecialColumns|Procedures|ProcedureColumns|GetTypeInfo|TablePrivileges|ColumnPrivileges|GetInfo|GetConnectAttr|MoreResults|CloseCursor|NumResultCols|DescribeCol|ColAttribute|SetPos)[AW]?[[:space:]]*\(|SQLFreeStmt[[:space:]]*\([^)]*SQL_CLOSE'
+unwaited_ok='^src/db/(row_block|column_reader|driver_kind|psqlodbc_options)\.cpp:'
+while IFS= read -r hit; do
+    rel=${hit#"$root"/}
+    [[ $rel =~ $unwaited_ok ]] && continue
+    [[ ${rel#*:*:} =~ ^[[:space:]]*// ]] && continue
+    echo "check-layers: $rel: a driver call that can wait on the server goes through odbc_call::waited" >&2
+    status=1
+done < <(grep -rnE "$waiting" "$root/src" || true)
+while IFS= read -r hit; do
+    rel=${hit#"$root"/}
+    [[ $rel =~ ^src/db/(cursor|row_block)\.cpp: ]] && continue
+    echo "check-layers: $rel: the block reader is Cursor's, which waits through odbc_call" >&2
+    status=1
+done < <(grep -rnE '#[[:space:]]*include[[:space:]]+"db/row_block\.h"' "$root/src" || true)
+while IFS= read -r hit; do
+    rel=${hit#"$root"/}
+    [[ $rel =~ ^src/db/(cursor|row_block)\.h: ]] && continue
+    echo "check-layers: $rel: the value reader is Cursor's and the block reader's, which wait through odbc_call" >&2
+    status=1
+done < <(grep -rnE '^[[:space:]]*ColumnReader[[:space:]]+[a-z_]' "$root/src" || true)
 exit $status

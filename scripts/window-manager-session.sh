@@ -13,7 +13,7 @@ if [ "${1:-}" = --screen ]; then
   shift 2
 fi
 [ $# -gt 0 ] || { echo "usage: $0 [--screen WIDTHxHEIGHT] COMMAND [ARGUMENTS...]" >&2; exit 2; }
-for tool in Xvfb openbox xprop; do
+for tool in Xvfb openbox xprop dbus-run-session; do
   command -v "$tool" >/dev/null || skip "$tool is missing: run scripts/setup.sh"
 done
 
@@ -42,5 +42,11 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || skip "
 
 export QT_QPA_PLATFORM=xcb
 status=0
-"$@" || status=$?
+# A desktop has a session bus; without one libdbus goes looking for it
+# (autolaunch), which a user never sees and which leaks under LeakSanitizer.
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  "$@" || status=$?
+else
+  dbus-run-session -- "$@" || status=$?
+fi
 exit "$status"

@@ -4,7 +4,7 @@
 #include "core/app_state.h"
 #include "core/ini_file.h"
 #include "designer/detail_exchange.h"
-#include "export/background_work.h"
+#include "background/background_work.h"
 #include "export/run_seams.h"
 
 #include <memory>

@@ -24,13 +24,15 @@ constexpr qint64 kGraceMs = 500;
 // The driver's own timeout has the first go; the watcher's cancel comes this much later.
 constexpr qint64 kTimeoutSlackMs = 1000;
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// Lock-free, so that the handler may set it; read by the watcher's thread.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 int g_wake = -1; // the write end of the watcher's pipe
 
 extern "C" void onInterrupt(int)
 {
     const int saved = errno;
-    g_interrupted = 1;
+    g_interrupted.store(true);
     if (g_wake >= 0) {
         const char byte = 'i';
         (void)!write(g_wake, &byte, 1);
@@ -83,7 +85,7 @@ InterruptWatcher::~InterruptWatcher()
 
 bool InterruptWatcher::interrupted()
 {
-    return g_interrupted != 0;
+    return g_interrupted.load();
 }
 
 void InterruptWatcher::interruptSignals(sigset_t &set)
@@ -128,29 +130,24 @@ InterruptWatcher::Hold::~Hold()
         m_watcher->m_gate.unlock();
 }
 
-void InterruptWatcher::begin(void *statement)
+void InterruptWatcher::begin(const DriverCall &call)
 {
-    m_waitStatement = statement;
-    m_waitStarted = nowMs();
-    m_waitHeld = m_holds > 0;
-    ++m_waitSerial;
-    m_waiting = true;
-    if (m_holds > 0)
-        m_gate.unlock();
+    if (m_depth++ == 0)
+        m_slot.enter(call);
 }
 
 void InterruptWatcher::end()
 {
-    if (m_holds > 0)
-        m_gate.lock();
-    m_waiting = false;
+    if (--m_depth == 0)
+        m_slot.leave(); // the watcher never gives a call up: it ends the program instead
 }
 
 void InterruptWatcher::watch()
 {
     for (;;) {
         // With a timeout the waits are looked at a few times a second: a
-        // wake-up on every call would cost a system call per row.
+        // wake-up on every call would cost a system call per row. A wait is
+        // timed from when the watcher first sees it.
         sleepUntil(m_timeoutMs > 0 || m_loginTimeoutMs > 0 ? nowMs() + 100 : -1);
         if (m_stop)
             return;
@@ -158,9 +155,17 @@ void InterruptWatcher::watch()
             react(Reason::Interrupt);
             return;
         }
-        // A connect waits with no statement to cancel.
-        const qint64 limit = m_waitStatement == nullptr ? m_loginTimeoutMs : m_timeoutMs;
-        if (limit > 0 && m_waiting && nowMs() - m_waitStarted > limit + kTimeoutSlackMs)
+        const WaitSlot::Seen seen = m_slot.look();
+        if (!seen.waiting)
+            continue;
+        if (seen.serial != m_timedSerial) {
+            m_timedSerial = seen.serial;
+            m_timedSince = nowMs();
+            continue;
+        }
+        // A connect waits with no statement to cancel, and has its own limit.
+        const qint64 limit = m_slot.call().connecting ? m_loginTimeoutMs : m_timeoutMs;
+        if (limit > 0 && nowMs() - m_timedSince > limit + kTimeoutSlackMs)
             react(Reason::Timeout);
     }
 }
@@ -169,15 +174,17 @@ void InterruptWatcher::react(Reason reason)
 {
     if (reason == Reason::Timeout)
         m_timedOut = true;
-    const quint64 serial = m_waitSerial;
+    const WaitSlot::Seen seen = m_slot.look();
     const qint64 deadline = nowMs() + kGraceMs;
-    // Holding the gate while the main thread waits in the driver keeps the
-    // statement alive for the cancel.
-    if (m_gate.try_lock_for(std::chrono::milliseconds(20))) {
-        void *const statement = m_waitStatement;
-        if (m_waiting && m_waitHeld && statement) {
+    // Held, the main thread stays in the driver call: its statement stays
+    // alive for the cancel, and nothing of the run goes on.
+    if (seen.waiting && m_slot.seize(seen.serial)) {
+        const DriverCall call = m_slot.call();
+        // Without a cancel (a connect, an information call, the SQLite
+        // driver) the call has the same grace to come back on its own.
+        if (call.statement && call.cancellable) {
             // In a thread of its own: a cancel may wait on the network as well.
-            std::thread([statement, fd = m_pipe[1]] {
+            std::thread([statement = call.statement, fd = m_pipe[1]] {
                 OdbcSession::cancel(statement);
                 wake(fd, 'c');
             }).detach();
@@ -185,21 +192,33 @@ void InterruptWatcher::react(Reason reason)
             while (!cancelled && nowMs() < deadline)
                 cancelled = sleepUntil(deadline);
             if (!cancelled)
-                endHere(reason);
+                endHere(reason, true, false);
         }
-        m_gate.unlock();
+        m_slot.release(false);
     }
     while (!m_stop && nowMs() < deadline)
         sleepUntil(deadline);
     while (!m_stop) {
-        if (reason == Reason::Timeout && (!m_waiting || m_waitSerial != serial))
+        const WaitSlot::Seen now = m_slot.look();
+        if (reason == Reason::Timeout && (!now.waiting || now.serial != seen.serial))
             return; // that call is over; the main thread reports it
-        if (m_gate.try_lock_for(std::chrono::milliseconds(50))) {
-            if (reason == Reason::Interrupt || (m_waiting && m_waitSerial == serial))
-                endHere(reason);
-            m_gate.unlock();
-        }
+        endWhenFree(reason, seen.serial);
         sleepUntil(nowMs() + 50);
+    }
+}
+
+void InterruptWatcher::endWhenFree(Reason reason, quint64 serial)
+{
+    const WaitSlot::Seen now = m_slot.look();
+    if (now.waiting && m_slot.seize(now.serial)) {
+        if (reason == Reason::Interrupt || now.serial == serial)
+            endHere(reason, true, m_slot.call().connecting);
+        m_slot.release(false);
+        return;
+    }
+    // Outside every Hold the main thread has nothing to finish alone.
+    if (reason == Reason::Interrupt && m_gate.try_lock_for(std::chrono::milliseconds(50))) {
+        endHere(reason, false, false);
     }
 }
 
@@ -220,11 +239,9 @@ bool InterruptWatcher::sleepUntil(qint64 deadline)
     }
 }
 
-void InterruptWatcher::endHere(Reason reason)
+void InterruptWatcher::endHere(Reason reason, bool waiting, bool connecting)
 {
     runAtFatalEndWork();
-    const bool waiting = m_waiting;
-    const bool connecting = waiting && m_waitStatement == nullptr;
     if (reason == Reason::Timeout)
         printError(timeoutMessage(connecting));
     else if (waiting)

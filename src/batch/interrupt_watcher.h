@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background/wait_slot.h"
 #include "db/driver_wait.h"
 
 #include <QString>
@@ -23,7 +24,8 @@
 //
 // What the main thread must finish alone (a CSV file being written, a
 // terminal without echo) it does inside a Hold: the watcher ends the program
-// only while no Hold is in force, or while its holder waits in the driver.
+// only while no Hold is in force, or while it holds the main thread inside a
+// driver call (WaitSlot), where nothing of the run goes on.
 class InterruptWatcher : public DriverWait {
 public:
     // Installs the signal handlers and starts the watching thread.
@@ -59,7 +61,7 @@ public:
         InterruptWatcher *m_watcher;
     };
 
-    void begin(void *statement) override;
+    void begin(const DriverCall &call) override;
     void end() override;
 
 private:
@@ -67,10 +69,13 @@ private:
 
     void watch();
     void react(Reason reason);
+    // Ends the program when the main thread is held in a driver call or
+    // outside every Hold; for an interrupt, true when it may go on.
+    void endWhenFree(Reason reason, quint64 serial);
     // Waits for the wake-up pipe until the deadline (ms of the steady clock);
     // true when the canceller reported back.
     bool sleepUntil(qint64 deadline);
-    [[noreturn]] void endHere(Reason reason);
+    [[noreturn]] void endHere(Reason reason, bool waiting, bool connecting);
 
     int m_pipe[2] = {-1, -1};
     std::thread m_thread;
@@ -79,12 +84,12 @@ private:
     std::atomic<qint64> m_loginTimeoutMs{0};
     std::atomic<bool> m_timedOut{false};
 
-    // Held by the main thread inside a Hold, except while it waits in the driver.
+    // Held by the main thread inside a Hold.
     std::timed_mutex m_gate;
     int m_holds = 0; // main thread only
-    std::atomic<bool> m_waiting{false};
-    std::atomic<bool> m_waitHeld{false}; // the wait began inside a Hold
-    std::atomic<void *> m_waitStatement{nullptr};
-    std::atomic<quint64> m_waitSerial{0};
-    std::atomic<qint64> m_waitStarted{0};
+    int m_depth = 0; // main thread only
+    WaitSlot m_slot;
+    // The wait the watcher times, and since when it has seen it (watcher only).
+    quint64 m_timedSerial = 0;
+    qint64 m_timedSince = 0;
 };

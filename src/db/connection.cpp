@@ -1,7 +1,7 @@
 #include "db/connection.h"
 
-#include "db/driver_wait.h"
 #include "db/environment.h"
+#include "db/odbc_call.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -26,16 +26,20 @@ DbStatus Connection::allocate(Environment &environment)
     return {};
 }
 
-DbStatus Connection::connectOnce(const QByteArray &in, QByteArray &buffer, short &length)
+DbStatus Connection::connectOnce(const QByteArray &in, QByteArray &buffer, short &length, DriverWait *wait)
 {
     SQLSMALLINT returned = 0;
+    void *const handle = m_handle.get();
+    DriverCall call;
+    call.connection = handle;
+    call.connecting = true;
     // Never a window handle: unixODBC takes it for its own prompt plugin and crashes.
-    const SQLRETURN rc = SQLDriverConnect(m_handle.get(), nullptr,
-                                          reinterpret_cast<SQLCHAR *>(const_cast<char *>(in.constData())), SQLSMALLINT(in.size()),
-                                          reinterpret_cast<SQLCHAR *>(buffer.data()), SQLSMALLINT(buffer.size()), &returned,
-                                          SQL_DRIVER_NOPROMPT);
+    DbStatus status = odbc_call::status(wait, call, "SQLDriverConnect", SQL_HANDLE_DBC, handle, SQLDriverConnect, handle,
+                                        nullptr, reinterpret_cast<SQLCHAR *>(const_cast<char *>(in.constData())),
+                                        SQLSMALLINT(in.size()), reinterpret_cast<SQLCHAR *>(buffer.data()),
+                                        SQLSMALLINT(buffer.size()), &returned, SQLUSMALLINT(SQL_DRIVER_NOPROMPT));
     length = returned;
-    return db_detail::statusOf(rc, "SQLDriverConnect", SQL_HANDLE_DBC, m_handle.get());
+    return status;
 }
 
 DbResult<QByteArray> Connection::driverConnect(const QByteArray &connectionString, int loginTimeoutSeconds, DriverWait *wait)
@@ -44,13 +48,12 @@ DbResult<QByteArray> Connection::driverConnect(const QByteArray &connectionStrin
     short length = 0;
     // Set even when none is wanted: 0 lifts a timeout an earlier connect set.
     SQLSetConnectAttr(m_handle.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(qMax(0, loginTimeoutSeconds))), 0);
-    DriverWaitScope waiting(wait, nullptr);
-    DbStatus status = connectOnce(connectionString, buffer, length);
+    DbStatus status = connectOnce(connectionString, buffer, length, wait);
     if (status.ok() && length >= buffer.size()) {
         // Cut short: connect again with room for the whole completed string.
         SQLDisconnect(m_handle.get());
         buffer = QByteArray(qMin<int>(length + 1, SHRT_MAX), '\0');
-        status = connectOnce(connectionString, buffer, length);
+        status = connectOnce(connectionString, buffer, length, wait);
     }
     if (!status.ok())
         return status;

@@ -35,7 +35,7 @@ public:
     std::weak_ptr<void> liveness() const { return m_alive; }
 
 private:
-    DbStatus connectOnce(const QByteArray &in, QByteArray &buffer, short &length);
+    DbStatus connectOnce(const QByteArray &in, QByteArray &buffer, short &length, DriverWait *wait);
 
     OdbcHandle m_handle{OdbcHandle::Kind::Connection};
     std::shared_ptr<void> m_alive;

@@ -1,13 +1,18 @@
 #include "db/cursor.h"
 
 #include "common/codec.h"
-#include "db/driver_fault.h"
+#include "db/driver_kind.h"
+#include "db/odbc_call.h"
 #include "db/odbc_session.h"
 #include "db/row_block.h"
 
 #include <sql.h>
 
-Cursor::Cursor(Statement statement, OdbcSession &session) : m_statement(std::move(statement)), m_session(&session) {}
+Cursor::Cursor(Statement statement, OdbcSession &session)
+    : m_statement(std::move(statement)), m_session(&session),
+      m_cancellable(driverKind(session.connectionHandle()) != DriverKind::SQLite)
+{
+}
 
 Cursor::Cursor(Cursor &&other) noexcept = default;
 
@@ -27,41 +32,75 @@ DbStatus Cursor::statusOf(short rc, const char *operation) const
     return db_detail::statusOf(rc, operation, SQL_HANDLE_STMT, m_statement.handle());
 }
 
+DriverCall Cursor::call() const
+{
+    DriverCall call;
+    call.statement = m_statement.handle();
+    call.connection = m_session->connectionHandle();
+    call.cancellable = m_cancellable;
+    return call;
+}
+
+template <class Function, class... Arguments>
+DbStatus Cursor::waited(const char *operation, Function &&function, Arguments &&...arguments)
+{
+    return odbc_call::status(m_session->driverWait, call(), operation, SQL_HANDLE_STMT, m_statement.handle(),
+                             std::forward<Function>(function), std::forward<Arguments>(arguments)...);
+}
+
+namespace {
+
+// Out of line: the values in a block's buffers go without it.
+[[gnu::noinline]] DbResult<ColumnReader::Value> readFromDriver(DriverWait *wait, const DriverCall &call, RowBlock *block,
+                                                               ColumnReader &reader, unsigned short column)
+{
+    const ColumnReader::Value value = odbc_call::waited(wait, call, [&] {
+        return block ? block->read(column) : reader.read(call.statement, column);
+    });
+    if (value.rc != SQL_SUCCESS)
+        return db_detail::statusOf(value.rc, "SQLGetData", SQL_HANDLE_STMT, call.statement);
+    return DbResult<ColumnReader::Value>(value);
+}
+
+} // namespace
+
 void Cursor::fetchInBlocks(qint32 rowsWanted)
 {
     auto block = std::make_unique<RowBlock>();
-    if (block->bind(m_session->connectionHandle(), m_statement.handle(), rowsWanted))
+    // Describing the columns may ask the server (psqlODBC).
+    RowBlock *const binding = block.get();
+    void *const connection = m_session->connectionHandle();
+    if (odbc_call::waited(m_session->driverWait, call(),
+                          [&] { return binding->bind(connection, m_statement.handle(), rowsWanted); }))
         m_block = std::move(block);
 }
 
 DbStatus Cursor::execute(const QString &statement)
 {
     QByteArray bytes = codec::toOdbc(statement);
-    DriverWaitScope waiting(m_session->driverWait, m_statement.handle());
-    return statusOf(SQLExecDirect(m_statement.handle(), reinterpret_cast<SQLCHAR *>(bytes.data()), SQLINTEGER(bytes.size())),
-                    "SQLExecDirect");
+    return waited("SQLExecDirect", SQLExecDirect, m_statement.handle(), reinterpret_cast<SQLCHAR *>(bytes.data()),
+                  SQLINTEGER(bytes.size()));
 }
 
 DbStatus Cursor::tables()
 {
-    return statusOf(SQLTables(m_statement.handle(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0), "SQLTables");
+    return waited("SQLTables", SQLTables, m_statement.handle(), nullptr, SQLSMALLINT(0), nullptr, SQLSMALLINT(0), nullptr,
+                  SQLSMALLINT(0), nullptr, SQLSMALLINT(0));
 }
 
 DbStatus Cursor::columns(const QByteArray &ownerPattern, const QByteArray &tablePattern)
 {
     auto text = [](const QByteArray &bytes) { return reinterpret_cast<SQLCHAR *>(const_cast<char *>(bytes.constData())); };
-    return statusOf(SQLColumns(m_statement.handle(), nullptr, 0,
-                               ownerPattern.isEmpty() ? nullptr : text(ownerPattern), SQLSMALLINT(ownerPattern.size()),
-                               text(tablePattern), SQLSMALLINT(tablePattern.size()), nullptr, 0),
-                    "SQLColumns");
+    return waited("SQLColumns", SQLColumns, m_statement.handle(), nullptr, SQLSMALLINT(0),
+                  ownerPattern.isEmpty() ? nullptr : text(ownerPattern), SQLSMALLINT(ownerPattern.size()), text(tablePattern),
+                  SQLSMALLINT(tablePattern.size()), nullptr, SQLSMALLINT(0));
 }
 
 DbResult<short> Cursor::columnCount()
 {
     SQLSMALLINT n = 0;
     // psqlODBC may ask the server about the result's columns here.
-    DriverWaitScope waiting(m_session->driverWait, m_statement.handle());
-    DbStatus status = statusOf(SQLNumResultCols(m_statement.handle(), &n), "SQLNumResultCols");
+    DbStatus status = waited("SQLNumResultCols", SQLNumResultCols, m_statement.handle(), &n);
     if (!status.ok())
         return status;
     return DbResult<short>(n, std::move(status));
@@ -72,10 +111,9 @@ DbResult<QString> Cursor::columnName(unsigned short column)
     QByteArray buffer(1024, '\0');
     SQLSMALLINT length = 0, dataType = 0, scale = 0, nullable = 0;
     SQLULEN size = 0;
-    DriverWaitScope waiting(m_session->driverWait, m_statement.handle());
-    DbStatus status = statusOf(SQLDescribeCol(m_statement.handle(), column, reinterpret_cast<SQLCHAR *>(buffer.data()),
-                                              SQLSMALLINT(buffer.size()), &length, &dataType, &size, &scale, &nullable),
-                               "SQLDescribeCol");
+    DbStatus status = waited("SQLDescribeCol", SQLDescribeCol, m_statement.handle(), SQLUSMALLINT(column),
+                             reinterpret_cast<SQLCHAR *>(buffer.data()), SQLSMALLINT(buffer.size()), &length, &dataType,
+                             &size, &scale, &nullable);
     if (!status.ok())
         return status;
     const qsizetype nul = buffer.indexOf('\0');
@@ -87,16 +125,12 @@ DbStatus Cursor::fetch()
     // A row already in the block neither waits on the server nor runs driver code.
     if (m_block && m_block->hasBufferedRow())
         return statusOf(m_block->fetch(), "SQLFetch");
-    struct Call {
-        Cursor *cursor;
-        SQLHSTMT statement;
-        SQLRETURN rc;
-    } call{this, m_statement.handle(), SQL_ERROR};
-    DriverWaitScope waiting(m_session->driverWait, call.statement);
-    const int fault = driver_fault::run([](void *c) {
-        auto *fetch = static_cast<Call *>(c);
-        fetch->rc = fetch->cursor->m_block ? fetch->cursor->m_block->fetch() : SQLFetch(fetch->statement);
-    }, &call);
+    RowBlock *const block = m_block.get();
+    SQLHSTMT const statement = m_statement.handle();
+    SQLRETURN rc = SQL_ERROR;
+    SQLRETURN (*const fetchRow)(SQLHSTMT) = SQLFetch;
+    auto fetchRows = [block, statement, fetchRow, &rc] { rc = block ? block->fetch() : fetchRow(statement); };
+    const int fault = odbc_call::waited(m_session->driverWait, call(), [&fetchRows] { return odbc_call::guarded(fetchRows); });
     if (fault != 0) {
         m_session->abandonDriver(fault);
         m_statement.abandon();
@@ -108,15 +142,16 @@ DbStatus Cursor::fetch()
         error.driverFault = fault;
         return DbStatus(std::move(error));
     }
-    return statusOf(call.rc, "SQLFetch");
+    return statusOf(rc, "SQLFetch");
 }
 
 DbResult<ColumnReader::Value> Cursor::read(unsigned short column)
 {
-    ColumnReader::Value value = m_block ? m_block->read(column) : m_reader.read(m_statement.handle(), column);
-    if (value.rc != SQL_SUCCESS)
-        return statusOf(value.rc, "SQLGetData");
-    return DbResult<ColumnReader::Value>(value);
+    // A value in the block's buffers neither waits on the server nor runs driver code.
+    ColumnReader::Value value;
+    if (m_block && m_block->readBuffered(column, value))
+        return DbResult<ColumnReader::Value>(value);
+    return readFromDriver(m_session->driverWait, call(), m_block.get(), m_reader, column);
 }
 
 DbStatus Cursor::close()
@@ -126,6 +161,5 @@ DbStatus Cursor::close()
     if (!m_statement.alive())
         return statusOf(SQL_INVALID_HANDLE, "SQLFreeStmt"); // gone with its connection
     // psqlODBC closes the cursor on the server: a stalled one keeps it waiting.
-    DriverWaitScope waiting(m_session->driverWait, m_statement.handle());
-    return statusOf(SQLFreeStmt(m_statement.handle(), SQL_CLOSE), "SQLFreeStmt");
+    return waited("SQLFreeStmt", SQLFreeStmt, m_statement.handle(), SQLUSMALLINT(SQL_CLOSE));
 }

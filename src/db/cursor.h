@@ -2,6 +2,7 @@
 
 #include "db/column_reader.h"
 #include "db/db_error.h"
+#include "db/driver_wait.h"
 #include "db/statement.h"
 
 #include <QString>
@@ -47,9 +48,14 @@ public:
 
 private:
     DbStatus statusOf(short rc, const char *operation) const;
+    // This cursor's calls, as a watcher sees them.
+    DriverCall call() const;
+    template <class Function, class... Arguments>
+    DbStatus waited(const char *operation, Function &&function, Arguments &&...arguments);
 
     Statement m_statement;
     OdbcSession *m_session;
+    bool m_cancellable; // see DriverCall
     ColumnReader m_reader;
     std::unique_ptr<RowBlock> m_block;
 };

@@ -25,6 +25,18 @@ QString odbcErrorText(const DbError &error)
     return text;
 }
 
+bool notSupported(const DbError &error)
+{
+    if (error.returnCode != SQL_ERROR)
+        return false;
+    // MDB Tools fails what it does not know without a word.
+    if (error.records.isEmpty())
+        return true;
+    const QString &state = error.records.first().state;
+    return state == QLatin1StringView("HYC00") || state == QLatin1StringView("HY092") || state == QLatin1StringView("HY096")
+           || state == QLatin1StringView("IM001");
+}
+
 QByteArrayView utf8Prefix(QByteArrayView text, qsizetype maxBytes)
 {
     const qsizetype end = qBound<qsizetype>(0, maxBytes, text.size());
@@ -91,8 +103,8 @@ QList<DiagnosticRecord> readDiagnostics(short handleType, void *handle)
         records.append({codec::fromOdbc(QByteArrayView(reinterpret_cast<const char *>(state))), qint32(native),
                         codec::fromOdbc(message)});
     }
-    if (!cutCharacter.isEmpty() && !records.isEmpty())
-        records.last().message += codec::fromOdbc(cutCharacter);
+    // A character cut at the end of the last record has no rest to come:
+    // it is left out, as a part of one would show as a replacement mark.
     return records;
 }
 

@@ -67,6 +67,11 @@ private:
     DbStatus m_status;
 };
 
+// The driver does not have what was asked for (HYC00, HY092, HY096, IM001,
+// or a failure without any record): an answer the program can go on
+// without, where it has a safe default.
+bool notSupported(const DbError &error);
+
 // The text the program shows for a failure's driver message:
 // texts::odbcErrorPrefix() followed by every record's message, joined as
 // they come. The caller puts its own line in front.

@@ -5,17 +5,17 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <cstring>
 
 namespace {
 
+// A name that cannot be read is no known database's: dates are then written
+// as the program writes them for any other, and backslashes in strings
+// doubled, as for a database that may read them as escapes; a connection
+// that cannot answer this fails its statement next anyway.
 bool dbmsNameIs(OdbcSession &session, const char *expected)
 {
-    char name[64] = {};
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(session.connectionHandle(), SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
-        return false;
-    return std::strcmp(name, expected) == 0;
+    const DbResult<QByteArray> name = session.infoText(SQL_DBMS_NAME);
+    return name.ok() && name.value() == expected;
 }
 
 } // namespace

@@ -24,29 +24,15 @@ std::optional<QByteArray> asciiUpper(const QString &word)
     return upper;
 }
 
-// SQL_KEYWORDS is a comma-separated list of any length: MariaDB reports the
-// whole length when the buffer is too small, while SQLite cuts the list to the
-// buffer and reports SQL_SUCCESS with the cut length. So a filled buffer is
-// read again in a larger one, up to what an SQLSMALLINT buffer length allows.
-QStringList driverKeywords(void *connection)
-{
-    constexpr int kLargest = 32767;
-    QByteArray buffer(4096, '\0');
-    for (;;) {
-        SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_KEYWORDS, buffer.data(), SQLSMALLINT(buffer.size()), &length)))
-            return {};
-        if (length < buffer.size() - 1 || buffer.size() == kLargest)
-            break;
-        buffer = QByteArray(qMin(kLargest, qMax(int(length) + 1, int(buffer.size()) * 2)), '\0');
-    }
-    return codec::fromOdbc(buffer.constData()).split(u',', Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 IdentifierRules::IdentifierRules(QString quote, Folding folding, const QStringList &driverKeywords)
     : m_quote(std::move(quote)), m_folding(folding)
+{
+    addDriverKeywords(driverKeywords);
+}
+
+void IdentifierRules::addDriverKeywords(const QStringList &driverKeywords)
 {
     for (const QString &keyword : driverKeywords) {
         if (const std::optional<QByteArray> upper = asciiUpper(keyword.trimmed()); upper && !upper->isEmpty())
@@ -56,21 +42,30 @@ IdentifierRules::IdentifierRules(QString quote, Folding folding, const QStringLi
 
 IdentifierRules IdentifierRules::of(OdbcSession &session)
 {
-    void *connection = session.connectionHandle();
-    char quote[16] = {};
-    SQLSMALLINT length = 0;
-    QString quoteText;
-    if (SQL_SUCCEEDED(SQLGetInfo(connection, SQL_IDENTIFIER_QUOTE_CHAR, quote, SQLSMALLINT(sizeof quote), &length)))
-        quoteText = codec::fromOdbc(quote).trimmed(); // " " means the driver has none
-    SQLUSMALLINT identifierCase = 0;
-    Folding folding = Folding::None;
-    if (SQL_SUCCEEDED(SQLGetInfo(connection, SQL_IDENTIFIER_CASE, &identifierCase, sizeof identifierCase, nullptr))) {
-        if (identifierCase == SQL_IC_UPPER)
-            folding = Folding::ToUpper;
-        else if (identifierCase == SQL_IC_LOWER)
-            folding = Folding::ToLower;
+    IdentifierRules rules;
+    const DbResult<QByteArray> quote = session.infoText(SQL_IDENTIFIER_QUOTE_CHAR);
+    if (!quote.ok()) {
+        // Names would go unquoted: the connection's statements are refused.
+        rules.m_failure = quote.error();
+        return rules;
     }
-    return IdentifierRules(quoteText, folding, driverKeywords(connection));
+    rules.m_quote = codec::fromOdbc(quote.value()).trimmed(); // " " means the driver has none
+    // A driver that does not say how it folds bare names (MDB Tools) is
+    // taken to keep them: a wrong guess names no table, and fails aloud.
+    const DbResult<quint32> identifierCase = session.infoNumber(SQL_IDENTIFIER_CASE, true);
+    if (!identifierCase.ok() && !notSupported(identifierCase.error())) {
+        rules.m_failure = identifierCase.error();
+        return rules;
+    }
+    if (identifierCase.ok() && identifierCase.value() == SQL_IC_UPPER)
+        rules.m_folding = Folding::ToUpper;
+    else if (identifierCase.ok() && identifierCase.value() == SQL_IC_LOWER)
+        rules.m_folding = Folding::ToLower;
+    // A driver without a keyword list of its own (MDB Tools) reserves the
+    // ODBC words alone, which are quoted anyway: going on without is safe.
+    if (const DbResult<QByteArray> keywords = session.infoText(SQL_KEYWORDS); keywords.ok())
+        rules.addDriverKeywords(codec::fromOdbc(keywords.value()).split(u',', Qt::SkipEmptyParts));
+    return rules;
 }
 
 bool IdentifierRules::isRegular(const QString &name) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/db_error.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -21,7 +23,15 @@ public:
     IdentifierRules(QString quote, Folding folding, const QStringList &driverKeywords = {});
 
     // Asks the driver (SQL_IDENTIFIER_QUOTE_CHAR, SQL_IDENTIFIER_CASE, SQL_KEYWORDS).
+    // A quote or a case that cannot be read leaves rules that refuse
+    // (failed()); a driver without a case or keywords of its own goes on
+    // without them.
     static IdentifierRules of(OdbcSession &session);
+
+    // The driver's identifier quote could not be read: no statement may be
+    // written with these rules.
+    bool failed() const { return m_failure.returnCode != 0; }
+    const DbError &failure() const { return m_failure; }
 
     bool isRegular(const QString &name) const;
     // An ODBC reserved word or one of the driver's, in any case.
@@ -34,6 +44,9 @@ public:
     QString tableReference(const QString &owner, const QString &name) const;
 
 private:
+    void addDriverKeywords(const QStringList &driverKeywords);
+
+    DbError m_failure;
     QString m_quote;             // empty: the driver cannot quote
     Folding m_folding = Folding::None;
     QSet<QByteArray> m_driverKeywords; // upper case

@@ -10,28 +10,6 @@
 
 namespace {
 
-// The catalog the connection works in, where the driver has one (MariaDB's
-// current database); empty otherwise.
-QByteArray currentCatalog(OdbcSession &session)
-{
-    QByteArray name(1024, '\0');
-    SQLINTEGER length = 0;
-    if (!SQL_SUCCEEDED(SQLGetConnectAttr(session.connectionHandle(), SQL_ATTR_CURRENT_CATALOG, name.data(),
-                                         SQLINTEGER(name.size()), &length)))
-        return {};
-    const qsizetype nul = name.indexOf('\0');
-    return nul < 0 ? name : name.left(nul);
-}
-
-QByteArray searchPatternEscape(OdbcSession &session)
-{
-    char escape[16] = {};
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(session.connectionHandle(), SQL_SEARCH_PATTERN_ESCAPE, escape, SQLSMALLINT(sizeof escape), &length)))
-        return {};
-    return QByteArray(escape);
-}
-
 // Catalog arguments are LIKE patterns: "_" and "%" in a real name must not
 // match other names.
 QByteArray escapePattern(const QByteArray &name, const QByteArray &escape)
@@ -63,7 +41,12 @@ TableListing OdbcCatalog::listTables()
     Cursor &cursor = opened.value();
     // Asked before the listing is open: MariaDB may ask its server, which a
     // streamed result still being read keeps busy.
-    const QByteArray current = currentCatalog(m_session);
+    // The catalog the connection works in, where the driver has one
+    // (MariaDB's current database); empty otherwise.
+    // A driver without catalogs may not know the attribute at all.
+    const DbResult<QByteArray> current = m_session.attributeText(SQL_ATTR_CURRENT_CATALOG);
+    if (!current.ok() && !notSupported(current.error()))
+        return failed(CatalogStep::Tables, current.status());
     if (const DbStatus status = cursor.tables(); !status.clean())
         return failed(CatalogStep::Tables, status);
     const DbResult<short> columnCount = cursor.columnCount();
@@ -90,7 +73,7 @@ TableListing OdbcCatalog::listTables()
 
     // MariaDB lists every database's tables under bare names that would then
     // name a table of the current database: keep the current catalog's only.
-    const QByteArray catalog = catalogColumn != 0 ? current : QByteArray();
+    const QByteArray catalog = catalogColumn != 0 && current.ok() ? current.value() : QByteArray();
 
     const bool nameFirst = nameColumn < typeColumn;
     while (cursor.fetch().clean()) {
@@ -155,9 +138,15 @@ ColumnListing OdbcCatalog::listColumns(const TableEntry &table, qint16 hasOwners
 
     // The owner narrows the listing to this table alone: without it PostgreSQL
     // looks only on its search path, and same-named tables of other owners mix in.
-    const QByteArray escape = searchPatternEscape(m_session);
-    const DbStatus status = cursor.columns(escapePattern(codec::toOdbc(listing.owner), escape),
-                                           escapePattern(codec::toOdbc(name), escape));
+    // A driver without an escape takes the name as it is.
+    const DbResult<QByteArray> escape = m_session.infoText(SQL_SEARCH_PATTERN_ESCAPE);
+    if (!escape.ok() && !notSupported(escape.error())) {
+        listing.failures.append({CatalogStep::Columns, escape.error()});
+        return listing;
+    }
+    const QByteArray escapeText = escape.ok() ? escape.value() : QByteArray();
+    const DbStatus status = cursor.columns(escapePattern(codec::toOdbc(listing.owner), escapeText),
+                                           escapePattern(codec::toOdbc(name), escapeText));
     if (!status.clean()) {
         listing.failures.append({CatalogStep::Columns, status.error()});
         return listing;

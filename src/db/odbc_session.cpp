@@ -4,6 +4,7 @@
 #include "common/connection_string.h"
 #include "db/connect_rules.h"
 #include "db/driver_kind.h"
+#include "db/left_handles.h"
 #include "db/sqlite_threading.h"
 #include "db/streamed_results.h"
 
@@ -70,10 +71,9 @@ void OdbcSession::streamResults(const QString &completed)
         streamed_results::askServerCursor(m_connection.handle(), completed);
         return;
     case DriverKind::MariaDb: {
-        char version[32] = {};
-        SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLGetInfo(m_connection.handle(), SQL_DRIVER_VER, version, SQLSMALLINT(sizeof version), &length))
-            || !streamed_results::mariaDbStreams(QString::fromLatin1(version)))
+        // A version that cannot be read keeps the connection as it is, reading results whole.
+        const DbResult<QByteArray> version = infoText(SQL_DRIVER_VER);
+        if (!version.ok() || !streamed_results::mariaDbStreams(QString::fromLatin1(version.value())))
             return;
         if (const std::optional<QString> streaming = streamed_results::mariaDbStreamingConnection(completed))
             reconnectWith(*streaming);
@@ -104,7 +104,12 @@ void OdbcSession::Odbc_Close()
     if (!m_environment)
         return;
     m_connection.free();
-    m_environment.close();
+    // A connection still left to a call in its driver keeps the environment:
+    // the end of the process takes both.
+    if (LeftHandles::anyPending())
+        m_environment.abandon();
+    else
+        m_environment.close();
 }
 
 DbResult<Cursor> OdbcSession::openCursor()
@@ -126,6 +131,11 @@ bool OdbcSession::cancel(void *statement)
     return SQL_SUCCEEDED(SQLCancel(statement));
 }
 
+void OdbcSession::freeStatement(void *statement)
+{
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+}
+
 void OdbcSession::abandonDriver(int signal)
 {
     m_driverFault = signal;
@@ -133,9 +143,14 @@ void OdbcSession::abandonDriver(int signal)
     m_environment.abandon();
 }
 
-void OdbcSession::discardConnection()
+void OdbcSession::giveUpConnection(void *connection)
 {
-    m_connection.abandon();
+    if (m_connection.handle() == connection) {
+        m_connection.abandon();
+    } else {
+        m_connection.disconnect();
+        m_connection.free();
+    }
     // Without it the next connect fails and says so.
     m_connection.allocate(m_environment);
 }

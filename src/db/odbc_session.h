@@ -53,19 +53,31 @@ public:
     // The driver names registered with unixODBC (odbcinst.ini sections).
     QStringList registeredDrivers();
 
-    // The connection handle, for the driver's information calls (SQLGetInfo
-    // and the like) of the db layer.
+    // The connection handle, for the driver's own settings (psqlodbc_options.h)
+    // and the driver's name (driver_kind.h), which never ask the server.
     void *connectionHandle() const { return m_connection.handle(); }
+
+    // SQLGetInfo on the connection, through odbc_call: a text, whole (a
+    // longer one is asked again with room for it), or a number of the size
+    // the information type has (small: SQLUSMALLINT, else SQLUINTEGER).
+    DbResult<QByteArray> infoText(unsigned short type);
+    DbResult<quint32> infoNumber(unsigned short type, bool small);
+    // SQLGetConnectAttr of a text (SQL_ATTR_CURRENT_CATALOG), through odbc_call.
+    DbResult<QByteArray> attributeText(int attribute);
 
     // The driver faulted inside a call (see driver_fault.h): every handle is
     // forgotten unfreed, so that nothing calls the driver again.
     void abandonDriver(int signal);
     bool driverAbandoned() const { return m_driverFault != 0; }
 
-    // A call that was cancelled has not come back, and still runs on this
-    // connection: its handles are left to it unfreed, and a new connection
-    // handle waits for the next connect.
-    void discardConnection();
+    // A call given up has not come back, and still runs on `connection`
+    // (see left_handles.h): the session forgets that connection when it is
+    // its own, and frees its own otherwise (the call then runs on a second
+    // one, made while connecting); a new connection handle waits for the
+    // next connect.
+    void giveUpConnection(void *connection);
+    // Frees a statement handle a cursor left unfreed to a cancel on its way.
+    static void freeStatement(void *statement);
 
 private:
     // SQLDriverConnect on `connection` with the login timeout; on success

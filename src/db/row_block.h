@@ -51,6 +51,21 @@ public:
 
     // A column of the current row, whole, as ColumnReader reads it.
     ColumnReader::Value read(unsigned short column);
+    // The column's value in the current row when the buffers hold it whole,
+    // as read() gives it; false when read() would have to call the driver.
+    bool readBuffered(unsigned short column, ColumnReader::Value &value) const
+    {
+        if (column < 1 || column > m_columns.size())
+            return false;
+        const Column &c = m_columns[column - 1];
+        const SQLLEN length = c.lengths[m_row];
+        if (length >= 0 && length < c.width) {
+            value.bytes = QByteArrayView(c.data.data() + qsizetype(m_row) * c.width, qsizetype(length));
+            return true;
+        }
+        value.isNull = length == SQL_NULL_DATA;
+        return value.isNull;
+    }
 
     // Unbinds the buffers from the statement and puts its row array back to
     // one row, so that no later call on the statement writes into them.

@@ -27,6 +27,8 @@ void DetailDialogModel::load()
         m_extraction = m_exchange.extractMode == 0 ? 0 : m_exchange.extractMode == 1 ? 1 : 2;
     }
     m_cmbTani = 0;
+    // While the values load, the controls already show the chosen source.
+    applyMode();
     updatePreview();
 }
 
@@ -40,8 +42,16 @@ void DetailDialogModel::activate()
 DetailDialogModel::ValueRead DetailDialogModel::readValues() const
 {
     ValueRead read;
-    read.statement = detailValueStatement(m_catalog.identifierRules(), m_exchange.sourceOwner,
-                                          m_exchange.sourceTableName, m_exchange.sourceColumn);
+    const IdentifierRules rules = m_catalog.identifierRules();
+    if (rules.failed()) {
+        // Without the driver's quote no statement can be written safely: as
+        // when the connection gives no statement handle.
+        read.oneStatement = true;
+        read.listing.failures.append({CatalogStep::ValueStatement, rules.failure()});
+        read.listing.statementFailed = true;
+        return read;
+    }
+    read.statement = detailValueStatement(rules, m_exchange.sourceOwner, m_exchange.sourceTableName, m_exchange.sourceColumn);
     // Names from the catalog only, but a database may hold names that
     // cannot be read as one statement everywhere: nothing is run then.
     read.oneStatement = isSingleStatement(read.statement, sqlDialectOf(m_catalog));
@@ -64,7 +74,9 @@ void DetailDialogModel::showValues(const ValueRead &read)
     m_lstDataNull = read.listing.nulls;
     m_lstDataIndex = -1;
     // After a refused statement every control stays usable until a mode is clicked.
-    if (!read.listing.statementFailed)
+    if (read.listing.statementFailed)
+        m_lstDataEnabled = m_txtNumEnabled = m_dateUnitEnabled = true;
+    else
         applyMode();
 }
 

@@ -3,7 +3,7 @@
 #include "common/prompts.h"
 #include "core/app_state.h"
 #include "core/session_connect.h"
-#include "export/background_work.h"
+#include "background/background_work.h"
 #include "export/run_seams.h"
 
 #include <QObject>
@@ -127,21 +127,18 @@ ExportResult ExportJob::runInBackground(RunSeams &seams, RunControl &control)
         seams.progress.unload();
         seams.screenSaver.setActive(true);
     }
-    if (ending.connectionBusy) {
-        m_app.odbc.discardConnection();
+    if (ending.connectionBusy)
         result.connectionDiscarded = true;
-    }
     return result;
 }
 
 void reconnectAfterDiscard(AppState &app, RunControl &control)
 {
-    const BackgroundWork::Ending ending = BackgroundWork::run(
+    // A connect given up leaves the session without a connection, as a failed one does.
+    BackgroundWork::run(
         app.odbc, control,
         [&app](const std::atomic<bool> &) {
             Odbc_Restore(app.odbc, app.prompts, app.settings.connectionString, app.settings.connectionString);
         },
         {});
-    if (ending.connectionBusy)
-        app.odbc.discardConnection();
 }

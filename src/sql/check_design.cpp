@@ -137,6 +137,12 @@ DesignCheck checkValues(const StatementDesign &design, const IdentifierRules &na
 
 DesignCheck checkStatementDesign(const StatementDesign &design, const IdentifierRules &names, const SqlDialect &dialect)
 {
+    // Without the driver's quote, names that need it would go bare.
+    if (names.failed()) {
+        DesignCheck refused;
+        refused.message = texts::identifierQuoteUnreadable() + u'\r' + odbcErrorText(names.failure());
+        return refused;
+    }
     DesignCheck checked = checkValues(design, names, dialect);
     // A refused value that holds a full-width character was most likely
     // typed with the input method on: say which character it is.

@@ -6,6 +6,7 @@
 
 namespace texts {
 
+inline QString identifierQuoteUnreadable() { return QStringLiteral("ドライバーから識別子の引用符を読めないため、SQL文を作れません。"); }
 inline QString selectAtLeastOneItem() { return QStringLiteral("選択項目は最低１項目選んでください"); }
 inline QString enterCondition() { return QStringLiteral("検索条件を入力してください"); }
 inline QString fuzzyOnlyOnText() { return QStringLiteral("曖昧検索はテキスト以外にはできません"); }

@@ -1,7 +1,7 @@
 #include "ui/background_wait.h"
 
 #include "db/odbc_session.h"
-#include "export/background_work.h"
+#include "background/background_work.h"
 #include "ui/window_helpers.h"
 
 #include <QApplication>
@@ -15,9 +15,10 @@ namespace {
 constexpr int kBusyAfterMs = 300;
 
 BackgroundWork::Ending waitInWindow(QWidget *window, OdbcSession &session, RunControl &control,
-                                    std::function<void(const std::atomic<bool> &)> work, BackgroundWork::Cancel cancel)
+                                    std::function<void(const std::atomic<bool> &)> work, BackgroundWork::Cancel cancel,
+                                    QWidget *stopButton = nullptr)
 {
-    ui::InputBlock block(window);
+    ui::InputBlock block(window, stopButton);
     bool busyShown = false;
     QTimer busy;
     busy.setSingleShot(true);
@@ -30,8 +31,6 @@ BackgroundWork::Ending waitInWindow(QWidget *window, OdbcSession &session, RunCo
     busy.stop();
     if (busyShown)
         QApplication::restoreOverrideCursor();
-    if (ending.connectionBusy)
-        session.discardConnection();
     return ending;
 }
 
@@ -49,7 +48,7 @@ bool ui::waitFor(QWidget *window, OdbcSession &session, RunControl *control, con
 }
 
 ui::StoppedWait ui::waitForStoppable(QWidget *window, OdbcSession &session, RunControl &control,
-                                     const std::function<void(const std::atomic<bool> &cancelled)> &work)
+                                     const std::function<void(const std::atomic<bool> &cancelled)> &work, QWidget *stopButton)
 {
     std::atomic<bool> cancelled{false};
     const BackgroundWork::Ending ending = waitInWindow(
@@ -58,7 +57,7 @@ ui::StoppedWait ui::waitForStoppable(QWidget *window, OdbcSession &session, RunC
             work(stop);
             cancelled = stop.load();
         },
-        BackgroundWork::Cancel::AskDriver);
+        BackgroundWork::Cancel::AskDriver, stopButton);
     StoppedWait stopped;
     stopped.cancelled = ending.abandoned || cancelled;
     stopped.connectionDiscarded = ending.connectionBusy;

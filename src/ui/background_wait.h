@@ -1,7 +1,7 @@
 #pragma once
 
 #include <atomic>
-#include "export/background_work.h"
+#include "background/background_work.h"
 
 #include <QObject>
 
@@ -32,8 +32,11 @@ struct StoppedWait {
 // that stays open over the designer): a cancel asks the driver to stop the
 // call, so that the connection stays usable where the driver does; one that
 // has not come back half a second later is left with its connection.
+// stopButton, when given, stays usable during the wait: the window's own
+// button that stops it as the close box does.
 StoppedWait waitForStoppable(QWidget *window, OdbcSession &session, RunControl &control,
-                             const std::function<void(const std::atomic<bool> &cancelled)> &work);
+                             const std::function<void(const std::atomic<bool> &cancelled)> &work,
+                             QWidget *stopButton = nullptr);
 
 // A dialog's wait on a connect: waitFor with the dialog's controls shown
 // disabled for the time of the wait and the focus put back after it. The close

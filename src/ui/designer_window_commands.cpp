@@ -7,7 +7,7 @@
 #include "core/session_connect.h"
 #include "designer/create_csv.h"
 #include "designer/design_capture.h"
-#include "export/background_work.h"
+#include "background/background_work.h"
 #include "export/export_job.h"
 #include "export/run_seams.h"
 #include "ui/background_wait.h"

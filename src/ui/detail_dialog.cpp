@@ -2,7 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/session_connect.h"
-#include "export/background_work.h"
+#include "background/background_work.h"
 #include "ui/background_wait.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"
@@ -278,7 +278,7 @@ void DetailDialog::readValuesInBackground()
     m_waiting = true;
     const ui::StoppedWait wait = ui::waitForStoppable(this, m_app.odbc, *m_control, [this, &read](const std::atomic<bool> &) {
         read = m_model.readValues();
-    });
+    }, m_cmdCan);
     if (wait.connectionDiscarded) {
         // The designer goes on with the data source: it gets a connection again.
         ui::waitFor(this, m_app.odbc, m_control, [this] {

@@ -1,7 +1,7 @@
 #include "ui/progress_window.h"
 
 #include "core/app_state.h"
-#include "export/background_work.h"
+#include "background/background_work.h"
 #include "ui/coarse_clock.h"
 #include "ui/window_frame.h"
 #include "ui/window_helpers.h"

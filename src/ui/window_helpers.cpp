@@ -279,7 +279,7 @@ void paint(QWidget *control, const QColor &color)
 
 } // namespace
 
-InputBlock::InputBlock(QWidget *window) : m_window(window)
+InputBlock::InputBlock(QWidget *window, QWidget *stillActive) : m_window(window), m_stillActive(stillActive)
 {
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -306,6 +306,8 @@ bool InputBlock::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragMove:
     case QEvent::Drop: {
         auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && m_stillActive && (widget == m_stillActive || m_stillActive->isAncestorOf(widget)))
+            return false;
         return widget && widget->window() == m_window;
     }
     default:

@@ -74,7 +74,8 @@ QString valueAfterEdit(const QString &before, const QString &after);
 // progress window with its cancel button, are not touched.
 class InputBlock : public QObject {
 public:
-    explicit InputBlock(QWidget *window);
+    // stillActive (with its children) keeps taking input: a button that stops the wait.
+    explicit InputBlock(QWidget *window, QWidget *stillActive = nullptr);
     ~InputBlock() override;
     InputBlock(const InputBlock &) = delete;
     InputBlock &operator=(const InputBlock &) = delete;
@@ -84,6 +85,7 @@ protected:
 
 private:
     QWidget *m_window;
+    QWidget *m_stillActive;
 };
 
 void setBackground(QWidget *widget, const QColor &color);

@@ -4,11 +4,13 @@
 #include "core/settings.h"
 #include "support/backends.h"
 #include "support/connected_app.h"
+#include "support/delaying_proxy.h"
 #include "support/silent_listener.h"
 #include "support/small_tmpfs.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -1202,6 +1204,38 @@ private Q_SLOTS:
         QVERIFY2(err.contains(stderrHolds) || err.contains(programsOwn), qPrintable(err));
         QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
         QCOMPARE(batch.exitCode(), 3);
+    }
+
+    // A server that never answers a catalog query (the table list, a
+    // table's columns): --timeout ends the run within a few seconds.
+    void catalogQueryHeld_data()
+    {
+        QTest::addColumn<QString>("backendName");
+        QTest::addColumn<QString>("query"); // text of the held query, as the driver sends it
+        QTest::newRow("postgresql, tables") << "postgresql" << "relkind";
+        QTest::newRow("postgresql, columns") << "postgresql" << "attnum";
+        QTest::newRow("mariadb, tables") << "mariadb" << "information_schema.tables";
+        QTest::newRow("mariadb, columns") << "mariadb" << "information_schema.columns";
+    }
+    void catalogQueryHeld()
+    {
+        QFETCH(QString, backendName);
+        QFETCH(QString, query);
+        const std::optional<Backend> backend = testBackend(backendName);
+        if (!backend)
+            QSKIP(qPrintable(noBackendsMessage()));
+        const bool postgres = backendName == QLatin1String("postgresql");
+        DelayingProxy proxy(quint16(qEnvironmentVariableIntValue(postgres ? "TORVEL_TEST_PG_PORT" : "TORVEL_TEST_MARIA_PORT")));
+        proxy.holdAfter(query.toUtf8());
+        const QString connection = backend->connectionString
+                                   + QStringLiteral(";%1=127.0.0.1;Port=%2;").arg(postgres ? "Servername" : "Server").arg(proxy.port());
+        const QString tvd = writeDesign(QStringLiteral("held"), salesDesign(), QStringLiteral("DSN=Unused;"));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const Result r = run({QStringLiteral("--connection"), connection, QStringLiteral("--timeout"), QStringLiteral("2"), tvd});
+        QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QStringLiteral("%1 ms: %2").arg(elapsed.elapsed()).arg(r.err)));
+        QVERIFY2(r.err.contains(QStringLiteral("サーバーの応答が --timeout の 2 秒を超えたため中止しました")), qPrintable(r.err));
+        QCOMPARE(r.exitCode, 6);
     }
 
     void stalledServer_data()

@@ -3,6 +3,7 @@
 #include "support/backends.h"
 #include "support/connected_app.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 class TestDbError : public QObject {
@@ -69,6 +70,42 @@ private Q_SLOTS:
         for (const DiagnosticRecord &record : error.records)
             joined += record.message;
         QCOMPARE(QStringLiteral("ODBCエラー:") + joined, text);
+    }
+
+    // A message longer than the driver keeps (about 4 KB in psqlODBC) is cut
+    // by the driver wherever its bytes end; the program shows it up to the
+    // last whole character, never a replacement mark. The message comes from
+    // a function a view calls, as a user's own database may raise one.
+    void longDriverMessageEndsBetweenCharacters_data()
+    {
+        QTest::addColumn<int>("offset"); // ASCII bytes before the Japanese, so that the cut falls on each byte of a character
+        QTest::newRow("cut after a whole character") << 0;
+        QTest::newRow("cut after its first byte") << 1;
+        QTest::newRow("cut after its second byte") << 2;
+    }
+    void longDriverMessageEndsBetweenCharacters()
+    {
+        QFETCH(int, offset);
+        REQUIRE_BACKEND("postgresql");
+        ConnectedApp db(*backend);
+        const QString suffix = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(offset);
+        const QString function = QStringLiteral("raise_long_") + suffix;
+        const QString view = QStringLiteral("long_message_") + suffix;
+        const QString text = QString(offset, u'x') + QString(1700, QChar(u'あ')); // over 5 KB of UTF-8
+        db.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS integer LANGUAGE plpgsql AS "
+                               "$$ BEGIN RAISE EXCEPTION '%2'; END $$").arg(function, text));
+        db.exec(QStringLiteral("CREATE OR REPLACE VIEW %1 AS SELECT %2() AS n").arg(view, function));
+        DbResult<Cursor> cursor = db.app.odbc.openCursor();
+        QVERIFY(cursor.ok());
+        const DbStatus executed = cursor->execute(QStringLiteral("SELECT n FROM ") + view);
+        cursor->close();
+        db.exec(QStringLiteral("DROP VIEW ") + view);
+        db.exec(QStringLiteral("DROP FUNCTION %1()").arg(function));
+        QVERIFY(!executed.ok());
+        const QString shown = odbcErrorText(executed.error());
+        QVERIFY2(!shown.contains(QChar::ReplacementCharacter), qPrintable(shown.right(20)));
+        QVERIFY2(shown.contains(QString(offset, u'x') + QString(100, QChar(u'あ'))), qPrintable(shown.left(200)));
+        QVERIFY(shown.endsWith(u'あ'));
     }
 
     // A warning is a success that carries its records.

@@ -16,10 +16,10 @@ public:
     StatementWatch(const StatementWatch &) = delete;
     StatementWatch &operator=(const StatementWatch &) = delete;
 
-    void begin(void *statement) override
+    void begin(const DriverCall &call) override
     {
-        if (statement)
-            m_statement = statement;
+        if (call.statement)
+            m_statement = call.statement;
     }
     void end() override {}
 

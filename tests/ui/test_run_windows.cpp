@@ -1,7 +1,7 @@
 #include "common/version.h"
 #include "core/app_state.h"
 #include "export/csv_export.h"
-#include "export/background_work.h"
+#include "background/background_work.h"
 #include "export/export_job.h"
 #include "support/backends.h"
 #include "support/connected_app.h"

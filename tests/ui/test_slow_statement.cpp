@@ -5,7 +5,7 @@
 #include "core/app_state.h"
 #include "core/ini_file.h"
 #include "designer/create_csv.h"
-#include "export/background_work.h"
+#include "background/background_work.h"
 #include "export/run_seams.h"
 #include "support/connected_app.h"
 #include "support/widgets.h"
@@ -21,7 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -174,12 +177,15 @@ private Q_SLOTS:
     void valueListWhileTheServerWorks_data()
     {
         QTest::addColumn<bool>("closeBox");
-        QTest::newRow("values come") << false;
-        QTest::newRow("close box") << true;
+        QTest::addColumn<bool>("closeButton"); // 閉じる rather than the close box
+        QTest::newRow("values come") << false << false;
+        QTest::newRow("close box") << true << false;
+        QTest::newRow("close button") << true << true;
     }
     void valueListWhileTheServerWorks()
     {
         QFETCH(bool, closeBox);
+        QFETCH(bool, closeButton);
         REQUIRE_BACKEND("postgresql");
         ConnectedApp probe(*backend);
         ConnectedApp connected(*backend);
@@ -217,6 +223,10 @@ private Q_SLOTS:
             case Stage::Waiting:
                 if (probe.value(waiting) != u"1"_s)
                     return;
+                // The controls show the chosen source, the list, while it loads.
+                QVERIFY(child<QRadioButton>(dialog, "optSel0")->isChecked());
+                QVERIFY(!child<QLineEdit>(dialog, "txtNum")->isEnabled());
+                QVERIFY(!child<QComboBox>(dialog, "cmbTani")->isEnabled());
                 painted = std::make_unique<PaintCounter>(dialog);
                 paintsBefore = painted->paints;
                 dialog->update();
@@ -232,7 +242,10 @@ private Q_SLOTS:
                 if (closeBox) {
                     stage = Stage::Done;
                     user.stop();
-                    dialog->close();
+                    if (closeButton)
+                        QTest::mouseClick(child<QPushButton>(dialog, "cmdCan"), Qt::LeftButton);
+                    else
+                        dialog->close();
                     return;
                 }
                 probe.value(u"SELECT pg_advisory_unlock(%1)"_s.arg(lockKey));
@@ -317,16 +330,15 @@ private Q_SLOTS:
 
         // The designer talks to the server through a new connection; the one
         // left behind was not closed under the driver, whose fetch goes on
-        // until the block has come.
+        // until the block has come. Then the left run's worker gives it back
+        // to the server, and nothing else.
         QVERIFY(run.connected.value(pidQuery) != leftBackend);
-        const QString leftState = u"SELECT state || ' ' || state_change FROM pg_stat_activity WHERE pid = %1"_s.arg(leftBackend);
-        QTRY_VERIFY_WITH_TIMEOUT(run.probe.value(leftState).startsWith(u"idle in transaction "_s), 120000);
-        const QString cameBack = run.probe.value(leftState);
+        const QString leftThere = u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(leftBackend);
+        QTRY_COMPARE_WITH_TIMEOUT(run.probe.value(leftThere), u"0"_s, 120000);
 
         // The left run's driver call has returned. A whole export later the
-        // file is as the cancel left it, nothing else lies beside it, and the
-        // left connection has not asked the server for anything since: the
-        // left run neither fetched, nor wrote, nor renamed a file.
+        // file is as the cancel left it and nothing else lies beside it: the
+        // left run neither wrote nor renamed a file.
         run.pick(u"quick_view_%1"_s.arg(QCoreApplication::applicationPid()), u"SELECT 1 AS n"_s, u"after.csv"_s);
         run.create();
         QCOMPARE(d.lblMsg, texts::csvWritten().arg(u"1"_s, run.dir.filePath(u"after.csv"_s)));
@@ -335,7 +347,6 @@ private Q_SLOTS:
         QCOMPARE(again.readAll(), bytes);
         QCOMPARE(QDir(run.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
                  QStringList({u"after.csv"_s, u"out.csv"_s}));
-        QCOMPARE(run.probe.value(leftState), cameBack);
     }
 };
 
