@@ -5,6 +5,7 @@ void WaitSlot::enter(const DriverCall &call)
     m_statement.store(call.statement, std::memory_order_relaxed);
     m_connection.store(call.connection, std::memory_order_relaxed);
     m_connecting.store(call.connecting, std::memory_order_relaxed);
+    m_cancellable.store(call.cancellable, std::memory_order_relaxed);
     m_word.store(word(++m_serial, Waiting), std::memory_order_release);
 }
 
@@ -40,6 +41,7 @@ DriverCall WaitSlot::call() const
     call.statement = m_statement.load(std::memory_order_relaxed);
     call.connection = m_connection.load(std::memory_order_relaxed);
     call.connecting = m_connecting.load(std::memory_order_relaxed);
+    call.cancellable = m_cancellable.load(std::memory_order_relaxed);
     return call;
 }
 

@@ -31,7 +31,8 @@ public:
     Seen look() const;
     // Holds the wait `serial` when it is still in progress.
     bool seize(quint64 serial);
-    // Only while held: what the call waits on.
+    // What the call waits on; exactly so only while held (before, the fields
+    // of a call may mix with the next one's).
     DriverCall call() const;
     // Lets the held wait go: on with its call, or given up.
     void release(bool givenUp);
@@ -44,6 +45,7 @@ private:
     std::atomic<void *> m_statement{nullptr};
     std::atomic<void *> m_connection{nullptr};
     std::atomic<bool> m_connecting{false};
+    std::atomic<bool> m_cancellable{false};
     quint64 m_serial = 0; // calling thread only
     std::mutex m_mutex;
     std::condition_variable m_released;

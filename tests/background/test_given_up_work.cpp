@@ -134,6 +134,36 @@ private Q_SLOTS:
         session.Odbc_Close();
     }
 
+    // The program ends while a call it gave up is still in its driver: the
+    // session frees what it can, but not the environment under that call,
+    // whose worker frees its own connection on the environment once the
+    // driver returns.
+    void closingLeavesTheEnvironmentToACallInItsDriver()
+    {
+        REQUIRE_BACKEND("postgresql");
+        auto proxy = std::make_unique<DelayingProxy>(serverPort(*backend));
+        proxy->holdAfter("held_by_the_proxy");
+        OdbcSession session;
+        QVERIFY(session.open().ok());
+        QVERIFY(session.connect(throughProxy(*backend, proxy->port())).ok());
+        const BackgroundWork::Ending ending = runCancelled(
+            session, 300,
+            [&] {
+                DbResult<Cursor> cursor = session.openCursor();
+                if (cursor.ok())
+                    cursor->execute(u"SELECT 'held_by_the_proxy'"_s);
+            },
+            BackgroundWork::Cancel::LeaveCall);
+        QVERIFY(ending.abandoned);
+        QVERIFY(LeftHandles::anyPending());
+        session.Odbc_Close();
+        QVERIFY(!session.isOpen());
+        // The server's answer never comes; the connection ends under the
+        // driver, which returns, and the worker frees its handles.
+        proxy.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!LeftHandles::anyPending(), 30000);
+    }
+
     void cancelledWorkGivesItsConnectionsBack_data()
     {
         QTest::addColumn<QString>("backendName");
@@ -186,7 +216,6 @@ private Q_SLOTS:
             clock.start();
             const BackgroundWork::Ending ending = runCancelled(session, 400, work);
             QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-            qDebug() << "round" << round << clock.elapsed() << ending.abandoned << ending.connectionBusy;
             proxy.setDelay(0);
             if (!heldBack) {
                 // The driver honoured the cancel: the connection stays, with no reconnect.
