@@ -8,6 +8,7 @@
 #include "support/silent_listener.h"
 #include "support/small_tmpfs.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -1233,6 +1234,29 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         const Result r = run({QStringLiteral("--connection"), connection, QStringLiteral("--timeout"), QStringLiteral("2"), tvd});
+        QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QStringLiteral("%1 ms: %2").arg(elapsed.elapsed()).arg(r.err)));
+        QVERIFY2(r.err.contains(QStringLiteral("サーバーの応答が --timeout の 2 秒を超えたため中止しました")), qPrintable(r.err));
+        QCOMPARE(r.exitCode, 6);
+    }
+
+    // A long query in SQLite, where a cancel would close the result under
+    // the running call: --timeout gives the call up and ends the run, within
+    // the timeout and its grace.
+    void sqliteLongQueryTimesOut()
+    {
+        REQUIRE_BACKEND("sqlite");
+        ConnectedApp db(*backend);
+        const QString view = QStringLiteral("slow_count_%1").arg(QCoreApplication::applicationPid());
+        db.exec(QStringLiteral("CREATE VIEW %1 AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                               "WHERE x < 4000000000) SELECT count(*) AS n FROM c").arg(view));
+        auto dropView = qScopeGuard([&] { db.exec(QStringLiteral("DROP VIEW ") + view); });
+        QueryDesign design;
+        design.tableName = view;
+        design.selectedItems = {QStringLiteral("n")};
+        const QString tvd = writeDesign(QStringLiteral("slowcount"), design, backend->connectionString);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const Result r = run({QStringLiteral("--timeout"), QStringLiteral("2"), tvd});
         QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QStringLiteral("%1 ms: %2").arg(elapsed.elapsed()).arg(r.err)));
         QVERIFY2(r.err.contains(QStringLiteral("サーバーの応答が --timeout の 2 秒を超えたため中止しました")), qPrintable(r.err));
         QCOMPARE(r.exitCode, 6);

@@ -107,7 +107,7 @@ void DelayingProxy::pass(int from, int to, bool fromServer, const std::shared_pt
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         for (ssize_t sent = 0; sent < n;) {
-            const ssize_t w = write(to, buffer + sent, size_t(n - sent));
+            const ssize_t w = send(to, buffer + sent, size_t(n - sent), MSG_NOSIGNAL);
             if (w <= 0) {
                 shutdown(from, SHUT_RDWR);
                 return;
