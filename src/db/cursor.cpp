@@ -128,7 +128,7 @@ DbStatus Cursor::fetch()
     RowBlock *const block = m_block.get();
     SQLHSTMT const statement = m_statement.handle();
     SQLRETURN rc = SQL_ERROR;
-    SQLRETURN (*const fetchRow)(SQLHSTMT) = SQLFetch;
+    SQLRETURN (*const fetchRow)(SQLHSTMT) = SQLFetch; // named only as a value, as odbc_call.h asks
     auto fetchRows = [block, statement, fetchRow, &rc] { rc = block ? block->fetch() : fetchRow(statement); };
     const int fault = odbc_call::waited(m_session->driverWait, call(), [&fetchRows] { return odbc_call::guarded(fetchRows); });
     if (fault != 0) {
