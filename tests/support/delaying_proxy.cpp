@@ -12,11 +12,13 @@
 #include <cstdio>
 
 struct DelayingProxy::Link {
+    QByteArray holdText; // set before its pumps start
     std::atomic<bool> held{false};
 };
 
 void DelayingProxy::holdAfter(const QByteArray &clientText)
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_holdText = clientText.toLower();
 }
 
@@ -85,6 +87,7 @@ void DelayingProxy::accept()
         m_sockets.push_back(client);
         m_sockets.push_back(server);
         auto link = std::make_shared<Link>();
+        link->holdText = m_holdText;
         m_pumps.emplace_back([this, client, server, link] { pass(client, server, false, link); });
         m_pumps.emplace_back([this, client, server, link] { pass(server, client, true, link); });
     }
@@ -97,7 +100,7 @@ void DelayingProxy::pass(int from, int to, bool fromServer, const std::shared_pt
         const ssize_t n = read(from, buffer, sizeof buffer);
         if (n <= 0)
             break;
-        if (!fromServer && !m_holdText.isEmpty() && QByteArray(buffer, n).toLower().contains(m_holdText))
+        if (!fromServer && !link->holdText.isEmpty() && QByteArray(buffer, n).toLower().contains(link->holdText))
             link->held = true;
         if (fromServer) {
             while (!m_stop && link->held)

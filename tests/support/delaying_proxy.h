@@ -40,7 +40,7 @@ private:
     int m_listener = -1;
     std::atomic<int> m_delayMs{0};
     std::atomic<bool> m_stop{false};
-    QByteArray m_holdText; // set before the first connection
+    QByteArray m_holdText; // under m_mutex
     std::thread m_acceptor;
     std::mutex m_mutex;
     std::vector<int> m_sockets;       // under m_mutex
