@@ -174,13 +174,14 @@ BackgroundWork::Ending BackgroundWork::run(OdbcSession &session, RunControl &con
     DriverWait *const previousWait = session.driverWait;
     session.driverWait = shared.get();
     {
-        // Whatever the worker says last reaches the loop through this, and
-        // nothing reaches it once the call has returned.
-        QObject context;
-        std::thread worker([shared, &context, &loop] {
+        // The loop runs until the worker's quit comes, so the quit never
+        // finds it gone. By name, not as a lambda: the slot object of a
+        // lambda is freed by whichever thread lets it go last, which
+        // ThreadSanitizer cannot see Qt order.
+        std::thread worker([shared, &loop] {
             shared->work(shared->cancelled);
             shared->finished = true;
-            QMetaObject::invokeMethod(&context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         });
         loop.exec();
         if (ending.abandoned)
