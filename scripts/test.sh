@@ -28,7 +28,9 @@ if [ "${1:-}" = "--tsan" ]; then
   cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEL_TSAN=ON)
   # Each suppression names the ordering TSan cannot see (Qt and the drivers
   # are not instrumented); a race in the program's own code is fixed instead.
-  export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0"
+  # die_after_fork=0: the tests start programs (QProcess) from a process
+  # with threads of its own; the child only runs exec.
+  export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0:die_after_fork=0"
   tests=(test_csv_export test_slow_statement test_run_windows test_data_source_dialog test_detail_dialog
          test_given_up_work test_torvel_batch)
   targets=("${tests[@]}" torvel-batch)
