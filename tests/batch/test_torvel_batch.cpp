@@ -1380,7 +1380,7 @@ private Q_SLOTS:
     void sessionReadsUtf8_data()
     {
         QTest::addColumn<Backend>("backend");
-        QTest::addColumn<QString>("place");   // "string": the design's own string; "entry": the data source's entry
+        QTest::addColumn<QString>("place");   // "string": the design's own string; "entry…": the data source's entry
         QTest::addColumn<QString>("setting");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("refusal"); // the set named, when refused
@@ -1395,6 +1395,7 @@ private Q_SLOTS:
             {"mariadb", "entry", "Charset=cp932", 0, ""},
             {"mariadb", "entry", "Charset=sjis", 0, ""},
             {"mariadb", "entry", "Charset=gbk", 0, ""},
+            {"mariadb", "entry under --connection-file", "Charset=cp932", 0, ""},
             {"mariadb", "entry", "InitStmt=SET NAMES cp932", 3, "character_set_client=cp932"},
             {"mariadb", "entry", "InitStmt=SET character_set_results = gbk", 3, "character_set_results=gbk"},
             {"postgresql", "string", "CHARSET=cp932", 0, ""},
@@ -1426,7 +1427,7 @@ private Q_SLOTS:
         }
         const QString dataSource = QStringLiteral("TorvelCharset");
         const QString odbcIni = odbcIniWith(QStringLiteral("odbc-charset.ini"), backend,
-                                            {{dataSource, backend.dsn, place == QLatin1String("entry") ? setting : QString()}});
+                                            {{dataSource, backend.dsn, place.startsWith(QLatin1String("entry")) ? setting : QString()}});
         const QString connection = QStringLiteral("DSN=%1;").arg(dataSource) + (place == QLatin1String("string") ? setting + u';' : QString());
         QueryDesign design;
         design.tableName = QStringLiteral("t_charset");
@@ -1438,7 +1439,17 @@ private Q_SLOTS:
         const QString csv = m_dir.filePath(name + QStringLiteral(".csv"));
         QFile::remove(csv);
 
-        const Result r = run({tvd}, {{QStringLiteral("ODBCINI"), odbcIni}});
+        QStringList args{tvd};
+        if (place.endsWith(QLatin1String("--connection-file"))) {
+            // The user's own string, read from a file only the user may read.
+            const QString file = m_dir.filePath(QStringLiteral("charset-connection"));
+            QFile given(file);
+            QVERIFY(given.open(QIODevice::WriteOnly | QIODevice::Truncate) && given.write(connection.toUtf8()) > 0);
+            given.close();
+            QVERIFY(given.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+            args = QStringList{QStringLiteral("--connection-file"), file} + args;
+        }
+        const Result r = run(args, {{QStringLiteral("ODBCINI"), odbcIni}});
         QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("status %1: %2").arg(r.exitCode).arg(r.err)));
         if (exitCode != 0) {
             QVERIFY2(r.err.contains(QStringLiteral("接続先が UTF-8 以外の文字セットで文を読むため、接続を中止しました（%1）").arg(refusal)),
