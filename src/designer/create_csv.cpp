@@ -71,7 +71,7 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     ExportRequest request;
     request.statement = outcome.statement;
     request.fileName = d.txtName;
-    request.link = options.csvNameFromFile ? ReplacementFile::Link::Replace : ReplacementFile::Link::Follow;
+    request.link = options.csvNameFromFile || d.txtNameFromFile ? ReplacementFile::Link::Replace : ReplacementFile::Link::Follow;
     request.items = d.lstSelected;
     request.writeHeader = app.settings.writeHeader;
     request.rowLimit = app.settings.exportRowLimit;
