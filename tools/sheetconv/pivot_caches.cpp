@@ -70,7 +70,9 @@ Outcome dropRecords(WorkbookParts &parts, ZipArchive &zip, const std::string &pa
             root.remove_child(r);
         r = next;
     }
-    if (!zip.put(relsPart, WorkbookParts::xmlText(rels)))
+    if (!root.first_child())
+        zip.remove(relsPart);
+    else if (!zip.put(relsPart, WorkbookParts::xmlText(rels)))
         return workbookFailure(texts::partNotRewritten(relsPart));
     for (const std::string &p : records) {
         zip.remove(p);
@@ -146,7 +148,14 @@ Outcome growPivotCaches(WorkbookParts &parts, ZipArchive &zip, const std::string
         if (!refresh)
             continue;
         std::string rootTag = withAttribute(root.raw, "refreshOnLoad", "1");
-        rootTag = withAttribute(rootTag, "saveData", "0");
+        rootTag = withoutAttribute(withAttribute(rootTag, "saveData", "0"), "recordCount");
+        // The root's relationship is the one to the records, which go.
+        for (std::size_t at; (at = rootTag.find(":id=")) != npos;) {
+            std::size_t begin = at;
+            while (begin > 0 && rootTag[begin - 1] != ' ')
+                --begin;
+            rootTag = withoutAttribute(rootTag, rootTag.substr(begin, at + 3 - begin));
+        }
         edits.insert(edits.begin(), {rootBegin, rootBegin + root.raw.size(), rootTag});
         std::string out;
         out.reserve(xml.size() + 64);
