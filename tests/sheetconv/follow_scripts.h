@@ -9,7 +9,8 @@ namespace follow_scripts {
 // of ones in F): conditional formats over C2:C4, G2:G4 (beside the block),
 // the header A1:D1, the cell C3 and "A2:B4 F2:F4"; validations over C2:C4
 // and H2:H4, and in Excel 2010's lists over C2:C4 (a data bar), B2:B4 and
-// H2:H4; names Rows (A2:D4) and Header; on sheet "Report" a chart of
+// H2:H4, and a sparkline in E2 over C2:C4 (which stays); names Rows
+// (A2:D4) and Header; on sheet "Report" a chart of
 // qty by code (with cached points) and one of column F; a chart sheet of
 // qty; pivot caches over A1:D4 of the block's sheet and of "Report".
 const char *const kMakeReport = R"PY(
@@ -71,7 +72,10 @@ ext = ('<extLst><ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}" xmlns:x14="%s"
        '<x14:dataValidation type="list" allowBlank="1"><x14:formula1><xm:f>Report!$Z$1:$Z$3</xm:f></x14:formula1>'
        '<xm:sqref>B2:B4</xm:sqref></x14:dataValidation>'
        '<x14:dataValidation type="list" allowBlank="1"><x14:formula1><xm:f>Report!$Z$1:$Z$3</xm:f></x14:formula1>'
-       '<xm:sqref>H2:H4</xm:sqref></x14:dataValidation></x14:dataValidations></ext></extLst>') % (X14, XM, X14, XM)
+       '<xm:sqref>H2:H4</xm:sqref></x14:dataValidation></x14:dataValidations></ext>'
+       '<ext uri="{05C60535-1F16-4fd2-B633-F4F36F0B64E0}" xmlns:x14="%s"><x14:sparklineGroups xmlns:xm="%s">'
+       '<x14:sparklineGroup><x14:sparklines><x14:sparkline><xm:f>&apos;売上 表&apos;!C2:C4</xm:f><xm:sqref>E2</xm:sqref>'
+       '</x14:sparkline></x14:sparklines></x14:sparklineGroup></x14:sparklineGroups></ext></extLst>') % (X14, XM, X14, XM, X14, XM)
 sheet = parts["xl/worksheets/sheet1.xml"].decode()
 parts["xl/worksheets/sheet1.xml"] = sheet.replace("</worksheet>", ext + "</worksheet>").encode()
 for n in list(parts):
@@ -127,6 +131,7 @@ sheet = text(after, "xl/worksheets/sheet1.xml")
 out = {"formats": re.findall(r'<conditionalFormatting sqref="([^"]*)"', sheet),
        "validations": re.findall(r'<dataValidation [^>]*sqref="([^"]*)"', sheet),
        "extensions": re.findall(r"<xm:sqref>([^<]*)</xm:sqref>", sheet),
+       "sparkline": re.findall(r"<xm:f>([^<]*)</xm:f>", sheet)[-1],
        "names": dict(re.findall(r'<definedName name="([^"]*)">([^<]*)</definedName>', text(after, "xl/workbook.xml"))),
        "charts": {}, "caches": {}}
 for n in sorted(names):

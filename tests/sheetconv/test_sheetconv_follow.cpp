@@ -122,7 +122,8 @@ private Q_SLOTS:
         const QString h = QString::number(headerLast);
         QCOMPARE(strings(f[u"formats"_s]), (QStringList{c, u"G2:G4"_s, u"A1:D"_s + h, u"C3"_s, u"A2:B%1 F2:F4"_s.arg(d)}));
         QCOMPARE(strings(f[u"validations"_s]), (QStringList{c, u"H2:H4"_s}));
-        QCOMPARE(strings(f[u"extensions"_s]), (QStringList{c, rows(u"B"_s, dataLast), u"H2:H4"_s}));
+        QCOMPARE(strings(f[u"extensions"_s]), (QStringList{c, rows(u"B"_s, dataLast), u"H2:H4"_s, u"E2"_s}));
+        QCOMPARE(f[u"sparkline"_s].toString(), u"&apos;売上 表&apos;!C2:C4"_s);
         const QJsonObject names = f[u"names"_s].toObject();
         QCOMPARE(names[u"Rows"_s].toString(), u"'売上 表'!$A$2:$D$"_s + d);
         QCOMPARE(names[u"Header"_s].toString(), u"'売上 表'!$A$1:$D$"_s + h);

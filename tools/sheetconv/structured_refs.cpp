@@ -174,13 +174,20 @@ Result rename(std::string_view f, const std::vector<ColumnRenames> &renames, con
             const std::string_view name = f.substr(i, j - i);
             out.append(name);
             i = j;
-            const ColumnRenames *r = renamesOf(renames, name);
-            if (i >= f.size() || f[i] != '[' || !r)
+            if (i >= f.size() || f[i] != '[')
                 continue;
+            const ColumnRenames *r = renamesOf(renames, name);
             const std::size_t close = closingBracket(f, i);
-            if (close == npos)
-                return Result::Impossible;
-            out += '[' + renamedContent(f.substr(i + 1, close - i - 1), *r, changed) + ']';
+            if (close == npos) {
+                if (r)
+                    return Result::Impossible;
+                out.append(f.substr(i));  // what follows is no reference that could be read
+                break;
+            }
+            if (r)
+                out += '[' + renamedContent(f.substr(i + 1, close - i - 1), *r, changed) + ']';
+            else
+                out.append(f.substr(i, close + 1 - i));  // another table's
             i = close + 1;
         } else if (c == '[') {
             const std::size_t close = closingBracket(f, i);
