@@ -152,7 +152,8 @@ print(json.dumps(out, ensure_ascii=False))
 // Table T_Data on sheet "Data" over A1:D4 (name, qty, price and amount,
 // a calculated column qty*price), with totals on sheet "集計" over its
 // columns (one in another letter case, one a string that only looks like a
-// reference), a name over its qty, and a pivot cache over the table. The
+// reference) and a table T_Twice whose calculated column sums T_Data's qty,
+// a name over its qty, and a pivot cache over the table. The
 // second argument, when not empty, is a calculated field of the pivot.
 const char *const kMakeTable = R"PY(
 import sys, zipfile
@@ -180,6 +181,14 @@ s["A2"] = "=SUMPRODUCT(T_Data[qty],T_Data[price])"
 s["A3"] = "=SUM(T_Data[[#Data],[qty]:[price]])"
 s["A4"] = '=LEN("T_Data[qty]")'
 s["A5"] = "=COUNTA(t_data[NAME])"
+s["C1"] = "k"
+s["D1"] = "twice"
+s["C2"] = 1
+s["D2"] = "=SUM(T_Data[qty])*2"
+twice = Table(displayName="T_Twice", ref="C1:D2")
+twice.tableColumns = [TableColumn(id=1, name="k"),
+                      TableColumn(id=2, name="twice", calculatedColumnFormula=TableFormula(attr_text="SUM(T_Data[qty])*2"))]
+s.add_table(twice)
 wb.defined_names.append(DefinedName("Qty", attr_text="T_Data[qty]"))
 wb.save(path)
 
@@ -215,7 +224,8 @@ def text(n):
     return z.read(n).decode()
 table = text("xl/tables/table1.xml")
 print(json.dumps({"columns": re.findall(r'<tableColumn [^>]*name="([^"]*)"', table),
-                  "calculated": re.findall(r"<calculatedColumnFormula>([^<]*)<", table),
+                  "calculated": re.findall(r"<calculatedColumnFormula>([^<]*)<", table)
+                                + re.findall(r"<calculatedColumnFormula>([^<]*)<", text("xl/tables/table2.xml")),
                   "totals": re.findall(r"<f>([^<]*)</f>", text("xl/worksheets/sheet2.xml")),
                   "cells": re.findall(r"<f>([^<]*)</f>", text("xl/worksheets/sheet1.xml")),
                   "names": re.findall(r"<definedName [^>]*>([^<]*)<", text("xl/workbook.xml")),

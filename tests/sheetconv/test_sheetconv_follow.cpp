@@ -188,10 +188,11 @@ private Q_SLOTS:
         QVERIFY2(!t.contains(u"error"_s), qPrintable(t[u"error"_s].toString()));
         QCOMPARE(strings(t[u"columns"_s]), columns);
         const QString amount = u"T_Data[[#This Row],[%1]]*T_Data[[#This Row],[%2]]"_s.arg(qty, price);
-        QCOMPARE(strings(t[u"calculated"_s]), QStringList{amount});
+        QCOMPARE(strings(t[u"calculated"_s]), (QStringList{amount, u"SUM(T_Data[%1])*2"_s.arg(qty)}));
         QCOMPARE(strings(t[u"cells"_s]), (QStringList{amount, amount, amount}));  // beside the block
         QCOMPARE(strings(t[u"totals"_s]),
                  (QStringList{u"SUM(T_Data[%1])"_s.arg(qty), u"SUMPRODUCT(T_Data[%1],T_Data[%2])"_s.arg(qty, price),
+                              u"SUM(T_Data[%1])*2"_s.arg(qty),
                               u"SUM(T_Data[[#Data],[%1]:[%2]])"_s.arg(qty, price), u"LEN(\"T_Data[qty]\")"_s,
                               u"COUNTA(t_data[%1])"_s.arg(name)}));
         QCOMPARE(strings(t[u"names"_s]), QStringList{u"T_Data[%1]"_s.arg(qty)});

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <strings.h>
 
 namespace {
 
@@ -153,6 +154,24 @@ Outcome growTables(WorkbookParts &parts, ZipArchive &zip, const WorkbookParts::S
     for (Table &t : tables) {
         if (!followers.renames.empty() && !renameTableFormulas(t.doc->document_element(), followers.renames, t.changed))
             return workbookFailure(texts::formulaNotRenamed(shownName(t.name)));
+    }
+    // Tables on other sheets may compute from the renamed columns too.
+    if (!followers.renames.empty()) {
+        for (const std::string &part : parts.partsOfType("spreadsheetml.table+xml")) {
+            if (std::any_of(tables.begin(), tables.end(), [&](const Table &t) { return ::strcasecmp(t.part.c_str(), part.c_str()) == 0; }))
+                continue;
+            pugi::xml_document doc;
+            if (Outcome f = parts.loadTree(zip, part, doc))
+                return f;
+            bool changed = false;
+            const pugi::xml_node root = doc.document_element();
+            if (std::strcmp(localName(root.name()), "table") != 0)
+                continue;
+            if (!renameTableFormulas(root, followers.renames, changed))
+                return workbookFailure(texts::formulaNotRenamed(shownName(root.attribute("displayName").value())));
+            if (changed && !zip.put(part, WorkbookParts::xmlText(doc)))
+                return workbookFailure(texts::partNotRewritten(part));
+        }
     }
     for (Table &t : tables) {
         if (!t.grown) {
