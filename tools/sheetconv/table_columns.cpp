@@ -1,6 +1,7 @@
 #include "table_columns.h"
 
 #include "cell_value.h"
+#include "texts.h"
 #include "xml_scan.h"
 
 #include <cstring>
@@ -72,7 +73,7 @@ std::vector<std::pair<std::string, std::string>> nameColumnsFromHeader(pugi::xml
         const std::string text = headerText(block, range.firstColumn + int(k));
         std::string name = text;
         for (int n = text.empty() ? 1 : 2; name.empty() || taken(names, name); ++n)
-            name = (text.empty() ? std::string("列") : text) + std::to_string(n);
+            name = text.empty() ? texts::emptyColumnName(n) : text + std::to_string(n);
         names.push_back(name);
         const std::string old = columns[k].attribute("name").value();
         if (old == name)

@@ -14,7 +14,7 @@
 // workbook where they differ. When the block writes the table's header
 // row, each of its columns in the block takes the text written above it,
 // made unique without regard to case as Excel does (a repeated name gets
-// 2, 3...; an empty one 列1, 列2...). The names are set in the table's tree;
+// 2, 3...; an empty one texts::emptyColumnName). The names are set in the table's tree;
 // the columns whose name changed are returned, old name and new.
 std::vector<std::pair<std::string, std::string>> nameColumnsFromHeader(pugi::xml_node table, const cell_ref::Range &range,
                                                                        const SheetBlock &block);

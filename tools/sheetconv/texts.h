@@ -115,6 +115,8 @@ inline std::string formulaNotRenamed(const std::string &where)
 {
     return "数式のテーブル列の参照を、見出しに合わせた列名に直せません: " + where;
 }
+// The name Excel gives a table column whose header cell is empty.
+inline std::string emptyColumnName(int n) { return "列" + std::to_string(n); }
 inline std::string tablesOverlap(const std::string &grown, const std::string &other)
 {
     return "テーブル「" + grown + "」を書き込んだ行まで広げると、テーブル「" + other + "」と重なります";
