@@ -68,35 +68,6 @@ pugi::xml_node childNamed(pugi::xml_node parent, const char *local)
     return {};
 }
 
-// Every worksheet but the block's own loses its formulas' cached results,
-// and its formulas follow the columns renamed.
-Outcome dropOtherFormulaValues(const WorkbookParts &parts, ZipArchive &zip, const std::string &blockSheet,
-                               const std::vector<structured_refs::ColumnRenames> &renames)
-{
-    std::uint64_t held = 0;
-    for (const WorkbookParts::Sheet &s : parts.sheets()) {
-        if (!s.worksheet || s.part == blockSheet || !zip.contains(s.part))
-            continue;
-        std::string xml, without;
-        if (const ZipArchive::ReadError e = zip.read(s.part, kMaxSheetPartBytes, xml); e != ZipArchive::ReadError::None)
-            return partFailure(e, s.part, kMaxSheetPartBytes);
-        bool renamed = false;
-        if (std::string cell; !renames.empty() && !renameSheetFormulas(xml, renames, renamed, cell))
-            return workbookFailure(texts::formulaNotRenamed(s.name + '!' + cell));
-        if (!dropFormulaValues(xml, without)) {
-            if (!renamed)
-                continue;
-            without = std::move(xml);
-        }
-        held += without.size();
-        if (held > kMaxOtherSheetsBytes)
-            return workbookFailure(texts::otherSheetsTooLarge(kMaxOtherSheetsBytes >> 20, s.part));
-        if (!zip.put(s.part, std::move(without), true))
-            return workbookFailure(texts::partNotRewritten(s.part));
-    }
-    return std::nullopt;
-}
-
 // A name from the workbook as the message shows it: a control character
 // would reach the terminal (escape sequences), so its code stands instead.
 std::string shownName(const std::string &name)
@@ -113,6 +84,35 @@ std::string shownName(const std::string &name)
         }
     }
     return out;
+}
+
+// Every worksheet but the block's own loses its formulas' cached results,
+// and its formulas follow the columns renamed.
+Outcome dropOtherFormulaValues(const WorkbookParts &parts, ZipArchive &zip, const std::string &blockSheet,
+                               const std::vector<structured_refs::ColumnRenames> &renames)
+{
+    std::uint64_t held = 0;
+    for (const WorkbookParts::Sheet &s : parts.sheets()) {
+        if (!s.worksheet || s.part == blockSheet || !zip.contains(s.part))
+            continue;
+        std::string xml, without;
+        if (const ZipArchive::ReadError e = zip.read(s.part, kMaxSheetPartBytes, xml); e != ZipArchive::ReadError::None)
+            return partFailure(e, s.part, kMaxSheetPartBytes);
+        bool renamed = false;
+        if (std::string cell; !renames.empty() && !renameSheetFormulas(xml, renames, renamed, cell))
+            return workbookFailure(texts::formulaNotRenamed(shownName(s.name + '!' + cell)));
+        if (!dropFormulaValues(xml, without)) {
+            if (!renamed)
+                continue;
+            without = std::move(xml);
+        }
+        held += without.size();
+        if (held > kMaxOtherSheetsBytes)
+            return workbookFailure(texts::otherSheetsTooLarge(kMaxOtherSheetsBytes >> 20, s.part));
+        if (!zip.put(s.part, std::move(without), true))
+            return workbookFailure(texts::partNotRewritten(s.part));
+    }
+    return std::nullopt;
 }
 
 // The sheet's tables that hold the block grow (or, cleared, shrink) with it.
@@ -158,7 +158,8 @@ Outcome growTables(WorkbookParts &parts, ZipArchive &zip, const WorkbookParts::S
     // Tables on other sheets may compute from the renamed columns too.
     if (!followers.renames.empty()) {
         for (const std::string &part : parts.partsOfType("spreadsheetml.table+xml")) {
-            if (std::any_of(tables.begin(), tables.end(), [&](const Table &t) { return ::strcasecmp(t.part.c_str(), part.c_str()) == 0; }))
+            const auto same = [&](const Table &t) { return ::strcasecmp(t.part.c_str(), part.c_str()) == 0; };
+            if (std::any_of(tables.begin(), tables.end(), same))
                 continue;
             pugi::xml_document doc;
             if (Outcome f = parts.loadTree(zip, part, doc))
@@ -394,7 +395,7 @@ Outcome editWorkbook(const std::string &path, const SheetSelector &selector, con
         Outcome f = growDefinedNames(parts, sheet.name, block, followers);
         if (bool renamed = false; !f && !followers.renames.empty()) {
             if (std::string cell; !renameSheetFormulas(rewrite.xml, followers.renames, renamed, cell))
-                f = workbookFailure(texts::formulaNotRenamed(sheet.name + '!' + cell));
+                f = workbookFailure(texts::formulaNotRenamed(shownName(sheet.name + '!' + cell)));
         }
         if (!f)
             f = growChartSeries(parts, zip, sheet.name, block);
