@@ -469,16 +469,19 @@ private Q_SLOTS:
         RunSeams runSeams = seams.seams();
         ExportRequest request;
         const QString quote = backend.name == QLatin1String("mariadb") ? QStringLiteral("`") : QStringLiteral("\"");
-        request.statement = QStringLiteral("SELECT 番号,%1Long Text%1,CASE WHEN 番号 = 2 THEN '\"q\"' ELSE 'n' END AS q,番号 AS n2"
+        // The value after the question is longer than any bound buffer, so
+        // it is read from the driver after the cursor has closed.
+        request.statement = QStringLiteral("SELECT 番号,%1Long Text%1,CASE WHEN 番号 = 2 THEN '\"q\"' ELSE 'n' END AS q,%1Long Text%1 AS again"
                                            "  FROM %1長い 値%1 ORDER BY 番号 ASC").arg(quote);
         request.items = {{QStringLiteral("番号"), 4, false}, {QStringLiteral("Long Text"), 12, false},
-                         {QStringLiteral("q"), 12, false}, {QStringLiteral("n2"), 4, false}};
+                         {QStringLiteral("q"), 12, false}, {QStringLiteral("again"), 12, false}};
         request.fileName = dir.filePath(QStringLiteral("out.csv"));
         request.encoding = csv_format::Encoding::Utf8;
         request.writeHeader = true;
         QVERIFY_THROWS_EXCEPTION(ProgramEnded, ExportJob(app, request).run(runSeams));
         QVERIFY2(prompts.messages.last().startsWith(QStringLiteral("Unable to obtain Data.\r")), qPrintable(prompts.messages.last()));
-        const QString expected = QStringLiteral("番号,Long Text,q,n2\r\n1,\"x") + QString(100, QChar(u'あ')) + QStringLiteral("\",\"n\",1\r\n");
+        const QString first = u'x' + QString(100, QChar(u'あ'));
+        const QString expected = QStringLiteral("番号,Long Text,q,again\r\n1,\"%1\",\"n\",\"%1\"\r\n").arg(first);
         QCOMPARE(QString::fromUtf8(readFile(request.fileName)), expected);
     }
 
