@@ -203,7 +203,14 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const auto *end = p + utf8.size();
-    const std::vector<quint16> &encode = encodeTable();
+    // Looked up at the first character outside ASCII: a value of ASCII alone,
+    // the common one, never pays for the table's guard.
+    const quint16 *encode = nullptr;
+    auto code = [&encode](char32_t cp) {
+        if (!encode)
+            encode = encodeTable().data();
+        return encode[cp];
+    };
     auto put = [&w](quint16 code) {
         if (code > 0xFF) {
             *w++ = char(code >> 8);
@@ -215,10 +222,15 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            // Most of a typical value is ASCII, which passes through eight bytes at a time.
-            quint64 eight;
-            if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ULL) == 0)) {
-                std::memcpy(w, &eight, 8);
+            // Most of a typical value is ASCII, which passes through sixteen or
+            // eight bytes at a time.
+            quint64 eight[2];
+            if (end - p >= 16 && (std::memcpy(eight, p, 16), ((eight[0] | eight[1]) & 0x8080808080808080ULL) == 0)) {
+                std::memcpy(w, eight, 16);
+                w += 16;
+                p += 16;
+            } else if (end - p >= 8 && (std::memcpy(eight, p, 8), (eight[0] & 0x8080808080808080ULL) == 0)) {
+                std::memcpy(w, eight, 8);
                 w += 8;
                 p += 8;
             } else {
@@ -230,7 +242,7 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
         // Kana and kanji are three bytes in UTF-8.
         if ((b & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
             const char32_t cp = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            put(cp >= 0x800 ? encode[cp] : 0);
+            put(cp >= 0x800 ? code(cp) : 0);
             p += 3;
             continue;
         }
@@ -259,7 +271,7 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
         // An over-long form (C0 A2 for a double quote) is broken UTF-8, not the
         // ASCII character: it must not slip past the quoting as one.
         const char32_t shortest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        put(taken > extra && cp >= shortest && cp < 0x10000 ? encode[cp] : 0);
+        put(taken > extra && cp >= shortest && cp < 0x10000 ? code(cp) : 0);
     }
     return w;
 }

@@ -42,6 +42,10 @@ public:
     DbStatus fetch();
     // A column of the current row, whole; the bytes stay valid until the next read.
     DbResult<ColumnReader::Value> read(unsigned short column);
+    // The same without a result object, for a loop over every value: a value
+    // whose rc is not SQL_SUCCESS failed, and readFailure, called next, says why.
+    ColumnReader::Value readValue(unsigned short column);
+    DbStatus readFailure(short rc) const { return statusOf(rc, "SQLGetData"); }
     // SQLFreeStmt(SQL_CLOSE): the result is done with; the handle stays.
     DbStatus close();
 

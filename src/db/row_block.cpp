@@ -208,21 +208,15 @@ short RowBlock::fetch()
     return good > 0 ? rowCode(0) : m_failure;
 }
 
-ColumnReader::Value RowBlock::read(unsigned short column)
+ColumnReader::Value RowBlock::readOther(unsigned short column)
 {
-    if (column < 1 || column > m_columns.size())
-        return readWhole(column);
-    const Column &c = m_columns[column - 1];
-    const SQLLEN length = c.lengths[m_row];
-    ColumnReader::Value value;
-    if (length == SQL_NULL_DATA) {
+    if (column >= 1 && column <= m_columns.size() && m_columns[column - 1].lengths[m_row] == SQL_NULL_DATA) {
+        ColumnReader::Value value;
         value.isNull = true;
         return value;
     }
-    if (length < 0 || length >= c.width)
-        return readWhole(column); // cut short (the length is the whole value's, or SQL_NO_TOTAL)
-    value.bytes = QByteArrayView(c.data.get() + qsizetype(m_row) * c.width, qsizetype(length));
-    return value;
+    // Cut short (the length is the whole value's, or SQL_NO_TOTAL), or not bound.
+    return readWhole(column);
 }
 
 ColumnReader::Value RowBlock::readWhole(unsigned short column)

@@ -29,10 +29,9 @@ public:
     // of many rows, a value read again costs a positioning that walks the
     // block (psqlODBC), so the buffer holds all but the rarest values; on one
     // row it costs one more SQLGetData, while the SQLite driver pads every
-    // bound buffer to its end with NULs, so the buffer is that of a value
-    // read with SQLGetData.
+    // bound buffer to its end with NULs on every row, so the buffer is small.
     static constexpr qsizetype kLongInBlock = 8 * 1024 + 1;
-    static constexpr qsizetype kLongOnOneRow = 512;
+    static constexpr qsizetype kLongOnOneRow = 256;
     // Rows per call to the driver. Beyond about 100, fewer calls gain nothing
     // measurable; 100 divides the batches psqlODBC fetches from the server
     // (100, or 1000 as the program asks for), so a batch that fails fails
@@ -59,7 +58,17 @@ public:
     bool hasBufferedRow() const { return m_row + 1 < m_inBlock; }
 
     // A column of the current row, whole, as ColumnReader reads it.
-    ColumnReader::Value read(unsigned short column);
+    ColumnReader::Value read(unsigned short column)
+    {
+        // A value its buffer holds, nearly every one, is handed out where it lies.
+        if (column >= 1 && column <= m_columns.size()) {
+            const Column &c = m_columns[column - 1];
+            const SQLLEN length = c.lengths[m_row];
+            if (length >= 0 && length < c.width)
+                return {SQL_SUCCESS, false, QByteArrayView(c.data.get() + qsizetype(m_row) * c.width, qsizetype(length))};
+        }
+        return readOther(column);
+    }
 
     // Unbinds the buffers from the statement and puts its row array back to
     // one row, so that no later call on the statement writes into them.
@@ -87,6 +96,7 @@ private:
         std::vector<SQLLEN> lengths; // one per row
     };
 
+    ColumnReader::Value readOther(unsigned short column);
     ColumnReader::Value readWhole(unsigned short column);
     short rowCode(SQLULEN row) const;
 
