@@ -222,15 +222,10 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            // Most of a typical value is ASCII, which passes through sixteen or
-            // eight bytes at a time.
-            quint64 eight[2];
-            if (end - p >= 16 && (std::memcpy(eight, p, 16), ((eight[0] | eight[1]) & 0x8080808080808080ULL) == 0)) {
-                std::memcpy(w, eight, 16);
-                w += 16;
-                p += 16;
-            } else if (end - p >= 8 && (std::memcpy(eight, p, 8), (eight[0] & 0x8080808080808080ULL) == 0)) {
-                std::memcpy(w, eight, 8);
+            // Most of a typical value is ASCII, which passes through eight bytes at a time.
+            quint64 eight;
+            if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ULL) == 0)) {
+                std::memcpy(w, &eight, 8);
                 w += 8;
                 p += 8;
             } else {

@@ -111,11 +111,6 @@ DbStatus Cursor::fetch()
     return statusOf(call.rc, "SQLFetch");
 }
 
-ColumnReader::Value Cursor::readValue(unsigned short column)
-{
-    return m_block ? m_block->read(column) : m_reader.read(m_statement.handle(), column);
-}
-
 DbResult<ColumnReader::Value> Cursor::read(unsigned short column)
 {
     const ColumnReader::Value value = readValue(column);

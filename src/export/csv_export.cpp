@@ -219,11 +219,8 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                     endProgram(prompts, withDetails(texts::dataNotObtained(), cursor.readFailure(value.rc).error()));
                 QByteArrayView bytes = value.bytes;
                 const bool quoted = quotedClass[size_t(k)];
-                // Once double quotes are kept, a quoted value is written in
-                // one pass; until then it is first looked through for one,
-                // and then not looked through again.
-                bool withoutQuotes = quoted && decision != QuoteDecision::Keep;
-                if (withoutQuotes && !bytes.isEmpty() && std::memchr(bytes.data(), '"', size_t(bytes.size()))) {
+                bool quoteInside = false;
+                if (quoted && !bytes.isEmpty() && std::memchr(bytes.data(), '"', size_t(bytes.size()))) {
                     if (decision == QuoteDecision::NotAsked) {
                         seams.progress.hide();
                         decision = prompts.askYesNo(quoteQuestion(bytes)) == Answer::Yes ? QuoteDecision::Replace : QuoteDecision::Keep;
@@ -233,14 +230,16 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                         replaced = bytes.toByteArray().replace('"', '\'');
                         bytes = replaced;
                     } else {
-                        withoutQuotes = false;
+                        quoteInside = true;
                     }
                 }
                 char *w = file.room(csv_format::fieldRoom(bytes) + 1);
                 if (k > 0)
                     *w++ = ',';
-                file.used(withoutQuotes ? csv_format::writeQuotedWithoutQuotes(w, bytes, request.encoding)
-                                        : csv_format::writeField(w, bytes, quoted, request.encoding));
+                // A quoted value just looked through for a double quote is
+                // not looked through again.
+                file.used(quoted && !quoteInside ? csv_format::writeQuotedWithoutQuotes(w, bytes, request.encoding)
+                                                 : csv_format::writeField(w, bytes, quoted, request.encoding));
             }
             file.lineDone();
             if (file.failed())

@@ -56,59 +56,11 @@ bool needsQuotes(QByteArrayView utf8)
     return false;
 }
 
-namespace {
-
-constexpr quint64 kOnes = 0x0101010101010101ULL;
-constexpr quint64 kHighs = 0x8080808080808080ULL;
-
-// The high bit of each byte of x that equals c, and perhaps of a byte after
-// one that does: enough to say "none here".
-inline quint64 bytesEqual(quint64 x, unsigned char c)
-{
-    const quint64 diff = x ^ (kOnes * c);
-    return (diff - kOnes) & ~diff & kHighs;
-}
-
-// The value in the file's encoding with each double quote doubled, in one
-// pass: ASCII without a double quote goes eight bytes at a time, and each
-// run of bytes outside ASCII goes to the encoding whole (an ASCII byte never
-// lies inside a UTF-8 sequence, so a run holds whole characters).
-char *writeDoubled(QByteArrayView utf8, char *w, Encoding encoding)
-{
-    const char *p = utf8.data();
-    const char *const end = p + utf8.size();
-    while (p < end) {
-        quint64 x;
-        while (end - p >= 8 && (std::memcpy(&x, p, 8), ((x & kHighs) | bytesEqual(x, '"')) == 0)) {
-            std::memcpy(w, &x, 8);
-            w += 8;
-            p += 8;
-        }
-        if (p == end)
-            break;
-        const auto b = static_cast<unsigned char>(*p);
-        if (b < 0x80) {
-            *w++ = char(b);
-            if (b == '"')
-                *w++ = '"';
-            ++p;
-            continue;
-        }
-        const char *const run = p;
-        while (p < end && static_cast<unsigned char>(*p) >= 0x80)
-            ++p;
-        w = writeText(QByteArrayView(run, p - run), w, encoding);
-    }
-    return w;
-}
-
-} // namespace
-
 char *writeField(char *w, QByteArrayView utf8, bool quoted, Encoding encoding)
 {
     if (!quoted) {
         // Numbers and most short texts are ASCII with nothing to quote: copied
-        // as they are checked, eight bytes at a time, then one at a time.
+        // as they are checked, in one pass.
         static constexpr auto plain = [] {
             std::array<bool, 256> table{};
             for (int c = 0; c < 0x80; ++c)
@@ -118,14 +70,6 @@ char *writeField(char *w, QByteArrayView utf8, bool quoted, Encoding encoding)
         char *const start = w;
         const char *p = utf8.data();
         const char *const end = p + utf8.size();
-        quint64 x;
-        while (end - p >= 8 && (std::memcpy(&x, p, 8),
-                                ((x & kHighs) | bytesEqual(x, ',') | bytesEqual(x, '"') | bytesEqual(x, '\r')
-                                 | bytesEqual(x, '\n')) == 0)) {
-            std::memcpy(w, &x, 8);
-            w += 8;
-            p += 8;
-        }
         while (p < end && plain[static_cast<unsigned char>(*p)])
             *w++ = *p++;
         if (p == end)
@@ -135,7 +79,20 @@ char *writeField(char *w, QByteArrayView utf8, bool quoted, Encoding encoding)
             return writeText(utf8, w, encoding);
     }
     *w++ = '"';
-    w = writeDoubled(utf8, w, encoding);
+    // Double quotes are ASCII in both encodings, so doubling them in the
+    // UTF-8 bytes doubles them in the output as well.
+    qsizetype from = 0;
+    for (;;) {
+        const void *hit = from < utf8.size() ? std::memchr(utf8.data() + from, '"', size_t(utf8.size() - from)) : nullptr;
+        if (!hit) {
+            w = writeText(utf8.sliced(from), w, encoding);
+            break;
+        }
+        const qsizetype at = static_cast<const char *>(hit) - utf8.data();
+        w = writeText(utf8.sliced(from, at + 1 - from), w, encoding);
+        *w++ = '"';
+        from = at + 1;
+    }
     *w++ = '"';
     return w;
 }
