@@ -113,9 +113,9 @@ DbStatus Cursor::fetch()
 
 DbResult<ColumnReader::Value> Cursor::read(unsigned short column)
 {
-    ColumnReader::Value value = m_block ? m_block->read(column) : m_reader.read(m_statement.handle(), column);
+    const ColumnReader::Value value = readValue(column);
     if (value.rc != SQL_SUCCESS)
-        return statusOf(value.rc, "SQLGetData");
+        return readFailure(value.rc);
     return DbResult<ColumnReader::Value>(value);
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/column_reader.h"
 #include "db/db_error.h"
+#include "db/row_block.h"
 #include "db/statement.h"
 
 #include <QString>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class OdbcSession;
-class RowBlock;
 
 // A statement run on its own statement handle, read row by row. The cursor
 // owns the handle: it is freed with the cursor.
@@ -42,6 +42,13 @@ public:
     DbStatus fetch();
     // A column of the current row, whole; the bytes stay valid until the next read.
     DbResult<ColumnReader::Value> read(unsigned short column);
+    // The same without a result object, for a loop over every value: a value
+    // whose rc is not SQL_SUCCESS failed, and readFailure, called next, says why.
+    ColumnReader::Value readValue(unsigned short column)
+    {
+        return m_block ? m_block->read(column) : m_reader.read(m_statement.handle(), column);
+    }
+    DbStatus readFailure(short rc) const { return statusOf(rc, "SQLGetData"); }
     // SQLFreeStmt(SQL_CLOSE): the result is done with; the handle stays.
     DbStatus close();
 
