@@ -91,7 +91,7 @@ while IFS= read -r hit; do
 done < <(grep -rnE "$waiting" "$root/src" || true)
 while IFS= read -r hit; do
     rel=${hit#"$root"/}
-    [[ $rel =~ ^src/db/(cursor|row_block)\.cpp: ]] && continue
+    [[ $rel =~ ^src/db/(cursor\.h|cursor\.cpp|row_block\.cpp): ]] && continue
     echo "check-layers: $rel: the block reader is Cursor's, which waits through odbc_call" >&2
     status=1
 done < <(grep -rnE '#[[:space:]]*include[[:space:]]+"db/row_block\.h"' "$root/src" || true)

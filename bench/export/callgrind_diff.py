@@ -14,7 +14,7 @@ import sys
 
 
 def self_costs(path):
-    out = subprocess.run(["callgrind_annotate", "--threshold=100", path],
+    out = subprocess.run(["callgrind_annotate", "--inclusive=no", "--auto=no", "--threshold=100", path],
                          capture_output=True, text=True, check=True).stdout
     costs = {}
     started = False

@@ -15,6 +15,13 @@
 #   - one 32 MiB text value from SQLite against the same bytes in 1 KiB values;
 #   - callgrind's instruction counts at BENCH_PROFILE_ROWS rows, which hold on
 #     a busy machine where the wall times do not;
+#   - on a second table whose last column is long text (sales_table.sh), on
+#     data sources as users have them: torvel-batch against the one-row loop
+#     and against the bare block loop (bare_block_loop.c: every column bound,
+#     1000 rows a call), in wall time at BENCH_ROWS rows and in instructions
+#     at 1000 and BENCH_PROFILE_ROWS rows; the counts grow by the same number
+#     of instructions with every row, so the two give the count at BENCH_ROWS
+#     (BENCH_CALLGRIND_BIG=1 counts it there as well, which takes long);
 #   - in MariaDB, at BENCH_SMALL_ROWS and BENCH_MARIA_ROWS rows, the peak
 #     memory of torvel-batch and of the loop: Debian 12's Connector/ODBC
 #     (3.1.15) cannot stream, so both grow with the rows.
@@ -39,6 +46,7 @@
 #   BENCH_BUILD=build-bench  build folder (configured RelWithDebInfo; a
 #                            sanitizer build is refused)
 #   BENCH_CALLGRIND=1        0 skips the instruction counts
+#   BENCH_CALLGRIND_BIG=0    1 counts the long-text table at BENCH_ROWS too
 #   BENCH_PROFILE=auto       auto: perf profile of torvel-batch where it misses
 #                            its time target; always; never
 #   BENCH_KEEP=0             1 keeps the temporary folder (servers are stopped)
@@ -56,10 +64,13 @@ maria_only=${BENCH_MARIA_ONLY:-0}
 rows_profile=${BENCH_PROFILE_ROWS:-100000}
 pairs=${BENCH_PAIRS:-5}
 callgrind=${BENCH_CALLGRIND:-1}
+callgrind_big=${BENCH_CALLGRIND_BIG:-0}
 profile=${BENCH_PROFILE:-auto}
 keep=${BENCH_KEEP:-0}
 
 # Targets at the large count.
+sales_sqlite_target=0.75 # instructions, torvel-batch / the loop, SQLite, the long-text table
+sales_pg_target=0.80     # instructions, torvel-batch / the loop, PostgreSQL, the long-text table
 sqlite_target=0.95  # torvel-batch / the loop, SQLite
 pg_target=0.85      # torvel-batch / the loop, PostgreSQL
 window_target=1.10  # the designer's export / torvel-batch
@@ -127,6 +138,7 @@ batch="$build/bin/torvel-batch"
 window="$build/bench/bench_window_export"
 
 cc -O2 -Wall -o "$work/bare_loop" "$here/bare_loop.c" -lodbc || die "compiling bare_loop.c failed"
+cc -O2 -Wall -o "$work/bare_block_loop" "$here/bare_block_loop.c" -lodbc || die "compiling bare_block_loop.c failed"
 
 note "starting the test servers in $dbdir"
 servers_started=1
@@ -269,6 +281,20 @@ EOF
 } | psql -X -q -v ON_ERROR_STOP=1 -h "$TORVEL_TEST_DIR/pg/sock" -p "$TORVEL_TEST_PG_PORT" -U torvel -d torvel >/dev/null \
   || die "generating the PostgreSQL data failed"
 note "PostgreSQL data ready in $((SECONDS - t0))s"
+
+# The long-text table: 1000 rows, which give the fixed share of the counts,
+# the counted rows and the large count.
+sales_counts=(1000 "$rows_profile" "$rows_big")
+t0=$SECONDS
+note "generating the long-text tables in SQLite and PostgreSQL"
+for n in $(printf '%s\n' "${sales_counts[@]}" | sort -un); do
+  "$here/sales_table.sh" sqlite "$n" "sales_$n" | sqlite3 -bail "$sqlite_db" >/dev/null \
+    || die "generating the SQLite long-text table failed"
+  "$here/sales_table.sh" pg "$n" "sales_$n" \
+    | psql -X -q -v ON_ERROR_STOP=1 -h "$TORVEL_TEST_DIR/pg/sock" -p "$TORVEL_TEST_PG_PORT" -U torvel -d torvel >/dev/null \
+    || die "generating the PostgreSQL long-text table failed"
+done
+note "long-text tables ready in $((SECONDS - t0))s"
 fi
 
 # --- data sources --------------------------------------------------------------
@@ -343,6 +369,17 @@ for backend in sqlite pg; do
     done
   done
 done
+sales_columns=(id code name price qty sold_at note)
+if [ "$maria_only" != 1 ]; then
+  for backend in sqlite pg; do
+    stored="DSN=$(dsn_of "$backend" asis);"
+    [ "$backend" = pg ] && stored="${stored}UID=$TORVEL_TEST_PG_USER;"
+    for n in "${sales_counts[@]}"; do
+      python3 "$here/make_design.py" "$(design "$backend" "sales_$n" asis)" "$(dsn_of "$backend" asis)" "$stored" "sales_$n" \
+        "${sales_columns[@]}" || die "writing the condition file failed"
+    done
+  done
+fi
 for t in long_one long_many; do
   python3 "$here/make_design.py" "$work/$t.tvd" TorvelBenchLong "DSN=TorvelBenchLong;" "$t" id body \
     || die "writing the condition file failed"
@@ -506,6 +543,22 @@ for backend in sqlite pg; do
   done
 done
 
+# The long-text table on data sources as users have them: the loops and
+# torvel-batch one after the other in each round.
+for backend in sqlite pg; do
+  conn=$(connection "$backend" asis)
+  t="sales_$rows_big"
+  sql=$("$batch" --sql --connection "$conn" "$(design "$backend" "$t" asis)" </dev/null) || die "torvel-batch --sql failed"
+  look_at_machine
+  note "measuring the long-text table, $backend, $rows_big rows ($pairs rounds): $sql"
+  for ((i = 1; i <= pairs; i++)); do
+    run_once "sales-loop-$backend" "$rows_big" "$work/bare_loop" "$conn" "$sql" "$work/out.csv"
+    run_once "sales-block-$backend" "$rows_big" "$work/bare_block_loop" "$conn" "$sql" "$work/out.csv"
+    run_once "sales-batch-$backend" "$rows_big" "$batch" --output "$work/out.csv" --connection "$conn" \
+      "$(design "$backend" "$t" asis)"
+  done
+done
+
 look_at_machine
 note "measuring one 32 MiB value against 32768 values of 1 KiB ($pairs rounds)"
 for ((i = 1; i <= pairs; i++)); do
@@ -536,7 +589,30 @@ if [ "$callgrind" = 1 ]; then
     ir_ratio[batch-$backend]=$(python3 -c "print(f'{$(cat "$work/ir-batch-$backend") / $(cat "$work/ir-loop-$backend"):.3f}')")
     ir_ratio[window-$backend]=$(python3 -c "print(f'{$(cat "$work/ir-window-$backend") / $(cat "$work/ir-batch-$backend"):.3f}')")
   done
+  # The long-text table: each program at 1000 and at the counted rows.
+  counted=(1000 "$rows_profile")
+  [ "$callgrind_big" = 1 ] && counted+=("$rows_big")
+  for backend in sqlite pg; do
+    conn=$(connection "$backend" asis)
+    for n in $(printf '%s\n' "${counted[@]}" | sort -un); do
+      t="sales_$n"
+      sql=$("$batch" --sql --connection "$conn" "$(design "$backend" "$t" asis)" </dev/null) || die "torvel-batch --sql failed"
+      note "counting instructions, the long-text table, $backend, $n rows"
+      count_instructions "sales-loop-$backend-$n" "$work/bare_loop" "$conn" "$sql" "$work/out.csv"
+      count_instructions "sales-block-$backend-$n" "$work/bare_block_loop" "$conn" "$sql" "$work/out.csv"
+      count_instructions "sales-batch-$backend-$n" "$batch" --output "$work/out.csv" --connection "$conn" \
+        "$(design "$backend" "$t" asis)"
+    done
+  done
 fi
+# at_rows NAME N: the instructions of NAME at N rows, counted or drawn through
+# the counts at 1000 and at the counted rows.
+at_rows() {
+  if [ -f "$work/ir-$1-$2" ]; then cat "$work/ir-$1-$2"; return; fi
+  python3 -c "a, b = $(cat "$work/ir-$1-1000"), $(cat "$work/ir-$1-$rows_profile"); \
+print(round(a + (b - a) * ($2 - 1000) / ($rows_profile - 1000)))"
+}
+sales_ratio() { python3 -c "print(f'{$(at_rows "$1" "$3") / $(at_rows "$2" "$3"):.3f}')"; } # A B N
 
 # --- report --------------------------------------------------------------------
 label() { if [ "$1" = sqlite ]; then echo SQLite; else echo PostgreSQL; fi; }
@@ -596,6 +672,34 @@ if [ "$callgrind" = 1 ]; then
   done
 fi
 
+echo
+echo "The long-text table (data sources as users have them), $rows_big rows: wall time, medians of $pairs rounds"
+echo "(loop, block loop, torvel-batch, one after the other); peak RSS the largest of the rounds"
+printf '  %-10s %8s %8s %8s %10s %11s %12s %12s\n' backend "loop s" "block s" "batch s" batch/loop block/loop \
+  "batch RSS" "loop RSS"
+for backend in sqlite pg; do
+  printf '  %-10s %8.3f %8.3f %8.3f %10s %11s %8s MiB %8s MiB\n' "$(label "$backend")" \
+    "$(median_of "sales-loop-$backend" 1)" "$(median_of "sales-block-$backend" 1)" "$(median_of "sales-batch-$backend" 1)" \
+    "$(ratio_median "sales-batch-$backend" "sales-loop-$backend")" "$(ratio_median "sales-block-$backend" "sales-loop-$backend")" \
+    "$(mib "$(max_of "sales-batch-$backend" 2)")" "$(mib "$(max_of "sales-loop-$backend" 2)")"
+done
+declare -A sales_ir
+if [ "$callgrind" = 1 ]; then
+  echo
+  echo "The long-text table, instructions (callgrind, the client only) against the one-row loop; at $rows_big rows"
+  [ -f "$work/ir-sales-batch-sqlite-$rows_big" ] && echo "counted" || echo "drawn through the counts at 1000 and $rows_profile rows"
+  printf '  %-10s %10s %14s %14s %16s\n' backend rows "batch/loop" "block/loop" "batch/block"
+  for backend in sqlite pg; do
+    for n in "$rows_profile" "$rows_big"; do
+      printf '  %-10s %10s %14s %14s %16s\n' "$(label "$backend")" "$n" \
+        "$(sales_ratio "sales-batch-$backend" "sales-loop-$backend" "$n")" \
+        "$(sales_ratio "sales-block-$backend" "sales-loop-$backend" "$n")" \
+        "$(sales_ratio "sales-batch-$backend" "sales-block-$backend" "$n")"
+    done
+    sales_ir[$backend]=$(sales_ratio "sales-batch-$backend" "sales-loop-$backend" "$rows_big")
+  done
+fi
+
 maria_measure
 
 echo
@@ -630,6 +734,12 @@ for backend in sqlite pg; do
 done
 printf '  %-10s one 32 MiB value, s beyond        %6s <= %-5s %s\n' SQLite "$long_extra" "$long_target_s" \
   "$(verdict "$long_extra" "$long_target_s")"
+if [ "$callgrind" = 1 ]; then
+  printf '  %-10s long text, instructions batch/loop %6s <= %-5s %s\n' SQLite "${sales_ir[sqlite]}" "$sales_sqlite_target" \
+    "$(verdict "${sales_ir[sqlite]}" "$sales_sqlite_target")"
+  printf '  %-10s long text, instructions batch/loop %6s <= %-5s %s\n' PostgreSQL "${sales_ir[pg]}" "$sales_pg_target" \
+    "$(verdict "${sales_ir[pg]}" "$sales_pg_target")"
+fi
 
 # --- where the time goes -----------------------------------------------------------
 # top_of DATA SORT-KEYS N: the N largest self-time entries of a perf recording.

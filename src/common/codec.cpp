@@ -203,7 +203,14 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const auto *end = p + utf8.size();
-    const std::vector<quint16> &encode = encodeTable();
+    // Looked up at the first character outside ASCII: a value of ASCII alone,
+    // the common one, never pays for the table's guard.
+    const quint16 *encode = nullptr;
+    auto code = [&encode](char32_t cp) {
+        if (!encode)
+            encode = encodeTable().data();
+        return encode[cp];
+    };
     auto put = [&w](quint16 code) {
         if (code > 0xFF) {
             *w++ = char(code >> 8);
@@ -230,7 +237,7 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
         // Kana and kanji are three bytes in UTF-8.
         if ((b & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
             const char32_t cp = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            put(cp >= 0x800 ? encode[cp] : 0);
+            put(cp >= 0x800 ? code(cp) : 0);
             p += 3;
             continue;
         }
@@ -259,7 +266,7 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
         // An over-long form (C0 A2 for a double quote) is broken UTF-8, not the
         // ASCII character: it must not slip past the quoting as one.
         const char32_t shortest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        put(taken > extra && cp >= shortest && cp < 0x10000 ? encode[cp] : 0);
+        put(taken > extra && cp >= shortest && cp < 0x10000 ? code(cp) : 0);
     }
     return w;
 }

@@ -48,21 +48,13 @@ DbStatus Cursor::waited(const char *operation, Function &&function, Arguments &&
                              std::forward<Function>(function), std::forward<Arguments>(arguments)...);
 }
 
-namespace {
-
-// Out of line: the values in a block's buffers go without it.
-[[gnu::noinline]] DbResult<ColumnReader::Value> readFromDriver(DriverWait *wait, const DriverCall &call, RowBlock *block,
-                                                               ColumnReader &reader, unsigned short column)
+[[gnu::noinline]] ColumnReader::Value Cursor::readFromDriver(unsigned short column)
 {
-    const ColumnReader::Value value = odbc_call::waited(wait, call, [&] {
-        return block ? block->read(column) : reader.read(call.statement, column);
+    RowBlock *const block = m_block.get();
+    return odbc_call::waited(m_session->driverWait, call(), [this, block, column] {
+        return block ? block->read(column) : m_reader.read(m_statement.handle(), column);
     });
-    if (value.rc != SQL_SUCCESS)
-        return db_detail::statusOf(value.rc, "SQLGetData", SQL_HANDLE_STMT, call.statement);
-    return DbResult<ColumnReader::Value>(value);
 }
-
-} // namespace
 
 void Cursor::fetchInBlocks(qint32 rowsWanted)
 {
@@ -147,11 +139,10 @@ DbStatus Cursor::fetch()
 
 DbResult<ColumnReader::Value> Cursor::read(unsigned short column)
 {
-    // A value in the block's buffers neither waits on the server nor runs driver code.
-    ColumnReader::Value value;
-    if (m_block && m_block->readBuffered(column, value))
-        return DbResult<ColumnReader::Value>(value);
-    return readFromDriver(m_session->driverWait, call(), m_block.get(), m_reader, column);
+    const ColumnReader::Value value = readValue(column);
+    if (value.rc != SQL_SUCCESS)
+        return readFailure(value.rc);
+    return DbResult<ColumnReader::Value>(value);
 }
 
 DbStatus Cursor::close()

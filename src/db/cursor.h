@@ -3,6 +3,7 @@
 #include "db/column_reader.h"
 #include "db/db_error.h"
 #include "db/driver_wait.h"
+#include "db/row_block.h"
 #include "db/statement.h"
 
 #include <QString>
@@ -10,7 +11,6 @@
 #include <memory>
 
 class OdbcSession;
-class RowBlock;
 
 // A statement run on its own statement handle, read row by row. The cursor
 // owns the handle: it is freed with the cursor.
@@ -43,6 +43,17 @@ public:
     DbStatus fetch();
     // A column of the current row, whole; the bytes stay valid until the next read.
     DbResult<ColumnReader::Value> read(unsigned short column);
+    // The same without a result object, for a loop over every value: a value
+    // whose rc is not SQL_SUCCESS failed, and readFailure, called next, says why.
+    ColumnReader::Value readValue(unsigned short column)
+    {
+        // A value in the block's buffers neither waits on the server nor runs driver code.
+        ColumnReader::Value value;
+        if (m_block && m_block->readBuffered(column, value))
+            return value;
+        return readFromDriver(column);
+    }
+    DbStatus readFailure(short rc) const { return statusOf(rc, "SQLGetData"); }
     // SQLFreeStmt(SQL_CLOSE): the result is done with; the handle stays.
     DbStatus close();
 
@@ -50,6 +61,8 @@ private:
     DbStatus statusOf(short rc, const char *operation) const;
     // This cursor's calls, as a watcher sees them.
     DriverCall call() const;
+    // SQLGetData through odbc_call, out of line.
+    ColumnReader::Value readFromDriver(unsigned short column);
     template <class Function, class... Arguments>
     DbStatus waited(const char *operation, Function &&function, Arguments &&...arguments);
 

@@ -81,30 +81,31 @@ bool RowBlock::bind(void *connection, void *statement, qint32 rowsWanted)
     SQLSMALLINT columns = 0;
     if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &columns)) || columns < 1)
         return false;
-    std::vector<qsizetype> widths;
-    qsizetype rowBytes = 0;
+    std::vector<qsizetype> widths; // 0: a long column
     for (SQLUSMALLINT column = 1; column <= SQLUSMALLINT(columns); ++column) {
         SQLCHAR name[256] = {};
         SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
         SQLULEN size = 0;
         if (!SQL_SUCCEEDED(SQLDescribeCol(statement, column, name, SQLSMALLINT(sizeof name), &nameLength, &type, &size,
                                           &scale, &nullable)))
-            break;
+            return false;
         SQLLEN display = 0;
         if (!isCharacterType(type)
             && !SQL_SUCCEEDED(SQLColAttribute(statement, column, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &display)))
             display = 0;
-        const qsizetype width = boundWidth(type, size, display);
+        widths.push_back(boundWidth(type, size, display));
+    }
+
+    const bool blocks = readsInsideBlocks(connection, extensions);
+    qsizetype rowBytes = 0;
+    for (qsizetype &width : widths) {
         if (width == 0)
-            break; // this column and the ones after it are read with SQLGetData
-        widths.push_back(width);
+            width = blocks ? kLongInBlock : kLongOnOneRow;
         rowBytes += width + qsizetype(sizeof(SQLLEN));
     }
-    if (widths.empty())
-        return false;
 
     SQLULEN rows = 1;
-    if (readsInsideBlocks(connection, extensions)) {
+    if (blocks) {
         const SQLULEN fit = std::max<SQLULEN>(1, SQLULEN(kBlockBytes / rowBytes));
         rows = kRowsPerBlock;
         while (rows > fit || kRowsPerBlock % rows != 0)
@@ -133,9 +134,9 @@ bool RowBlock::bind(void *connection, void *statement, qint32 rowsWanted)
     for (size_t k = 0; bound && k < widths.size(); ++k) {
         Column &c = m_columns[k];
         c.width = widths[k];
-        c.data.resize(size_t(c.width) * rows);
+        c.data.reset(new char[size_t(c.width) * rows]);
         c.lengths.resize(rows);
-        bound = SQL_SUCCEEDED(SQLBindCol(statement, SQLUSMALLINT(k + 1), SQL_C_CHAR, c.data.data(), SQLLEN(c.width),
+        bound = SQL_SUCCEEDED(SQLBindCol(statement, SQLUSMALLINT(k + 1), SQL_C_CHAR, c.data.get(), SQLLEN(c.width),
                                          c.lengths.data()));
     }
     if (!bound) {
@@ -207,21 +208,15 @@ short RowBlock::fetch()
     return good > 0 ? rowCode(0) : m_failure;
 }
 
-ColumnReader::Value RowBlock::read(unsigned short column)
+ColumnReader::Value RowBlock::readOther(unsigned short column)
 {
-    if (column < 1 || column > m_columns.size())
-        return readWhole(column);
-    const Column &c = m_columns[column - 1];
-    const SQLLEN length = c.lengths[m_row];
-    ColumnReader::Value value;
-    if (length == SQL_NULL_DATA) {
+    if (column >= 1 && column <= m_columns.size() && m_columns[column - 1].lengths[m_row] == SQL_NULL_DATA) {
+        ColumnReader::Value value;
         value.isNull = true;
         return value;
     }
-    if (length < 0 || length >= c.width)
-        return readWhole(column); // cut short (the length is the whole value's, or SQL_NO_TOTAL)
-    value.bytes = QByteArrayView(c.data.data() + qsizetype(m_row) * c.width, qsizetype(length));
-    return value;
+    // Cut short (the length is the whole value's, or SQL_NO_TOTAL), or not bound.
+    return readWhole(column);
 }
 
 ColumnReader::Value RowBlock::readWhole(unsigned short column)

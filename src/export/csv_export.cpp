@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -187,9 +188,10 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         }
 
         // What each position writes, worked out once rather than per row.
-        QList<bool> quotedClass;
+        std::vector<char> quotedClass;
         for (const ListEntry &item : request.items)
-            quotedClass << (!design::isAggregateEntry(item.text) && csv_format::csvTypeClass(item.typeCode) == 1);
+            quotedClass.push_back(!design::isAggregateEntry(item.text) && csv_format::csvTypeClass(item.typeCode) == 1);
+        const int positions = int(quotedClass.size());
 
         if (request.blockFetch)
             cursor.fetchInBlocks(request.rowLimit);
@@ -211,12 +213,14 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
             }
             if (!fetched.ok() || cancelled)
                 break;
-            for (int k = 0; k < quotedClass.size(); ++k) {
-                const DbResult<ColumnReader::Value> value = cursor.read(static_cast<unsigned short>(k + 1));
-                if (!value.ok())
-                    endProgram(prompts, withDetails(texts::dataNotObtained(), value.error()));
-                QByteArrayView bytes = value->bytes;
-                if (quotedClass[k] && !bytes.isEmpty() && std::memchr(bytes.data(), '"', size_t(bytes.size()))) {
+            for (int k = 0; k < positions; ++k) {
+                const ColumnReader::Value value = cursor.readValue(static_cast<unsigned short>(k + 1));
+                if (value.rc != 0) // not SQL_SUCCESS
+                    endProgram(prompts, withDetails(texts::dataNotObtained(), cursor.readFailure(value.rc).error()));
+                QByteArrayView bytes = value.bytes;
+                const bool quoted = quotedClass[size_t(k)];
+                bool quoteInside = false;
+                if (quoted && !bytes.isEmpty() && std::memchr(bytes.data(), '"', size_t(bytes.size()))) {
                     if (decision == QuoteDecision::NotAsked) {
                         seams.progress.hide();
                         decision = prompts.askYesNo(quoteQuestion(bytes)) == Answer::Yes ? QuoteDecision::Replace : QuoteDecision::Keep;
@@ -225,12 +229,17 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                     if (decision == QuoteDecision::Replace) {
                         replaced = bytes.toByteArray().replace('"', '\'');
                         bytes = replaced;
+                    } else {
+                        quoteInside = true;
                     }
                 }
                 char *w = file.room(csv_format::fieldRoom(bytes) + 1);
                 if (k > 0)
                     *w++ = ',';
-                file.used(csv_format::writeField(w, bytes, quotedClass[k], request.encoding));
+                // A quoted value just looked through for a double quote is
+                // not looked through again.
+                file.used(quoted && !quoteInside ? csv_format::writeQuotedWithoutQuotes(w, bytes, request.encoding)
+                                                 : csv_format::writeField(w, bytes, quoted, request.encoding));
             }
             file.lineDone();
             if (file.failed())

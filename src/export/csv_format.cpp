@@ -97,6 +97,14 @@ char *writeField(char *w, QByteArrayView utf8, bool quoted, Encoding encoding)
     return w;
 }
 
+char *writeQuotedWithoutQuotes(char *w, QByteArrayView utf8, Encoding encoding)
+{
+    *w++ = '"';
+    w = writeText(utf8, w, encoding);
+    *w++ = '"';
+    return w;
+}
+
 QByteArray preamble(Encoding encoding)
 {
     return encoding == Encoding::Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();

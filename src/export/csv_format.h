@@ -36,6 +36,9 @@ inline qsizetype fieldRoom(QByteArrayView utf8)
 // has fieldRoom(utf8) bytes free) and returns the end of what was written.
 char *writeField(char *w, QByteArrayView utf8, bool quoted, Encoding encoding);
 
+// writeField for a quoted value known to hold no double quote.
+char *writeQuotedWithoutQuotes(char *w, QByteArrayView utf8, Encoding encoding);
+
 // What a file in this encoding starts with.
 QByteArray preamble(Encoding encoding);
 

@@ -36,8 +36,7 @@ private Q_SLOTS:
     }
 
     // Blocks of many rows where the driver reads a value again inside one,
-    // one row of bound buffers elsewhere; from the first long column on,
-    // nothing is bound.
+    // one row of bound buffers elsewhere; long columns are bound too.
     void blocksFollowTheDriver_data()
     {
         QTest::addColumn<Backend>("backend");
@@ -56,7 +55,7 @@ private Q_SLOTS:
                                          .arg(b.name == QLatin1String("mariadb") ? QStringLiteral("`") : QStringLiteral("\""));
             QTest::addRow("%s", qPrintable(b.name)) << b << sales << 0 << (pg ? 100ull : 1ull) << 5ll << 8;
             QTest::addRow("%s row limit", qPrintable(b.name)) << b << sales << 7 << (pg ? 7ull : 1ull) << 5ll << 8;
-            QTest::addRow("%s long column", qPrintable(b.name)) << b << longText << 0 << (pg ? 100ull : 1ull) << 1ll << 3;
+            QTest::addRow("%s long column", qPrintable(b.name)) << b << longText << 0 << (pg ? 100ull : 1ull) << 3ll << 3;
         }
     }
     void blocksFollowTheDriver()
@@ -77,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(qulonglong(block.rowsPerBlock()), rows);
         QCOMPARE(qlonglong(block.boundColumns()), bound);
         int fetched = 0;
-        while (block.fetch() == SQL_SUCCESS) {
+        while (SQL_SUCCEEDED(block.fetch())) { // a row with a value cut by its buffer warns
             ++fetched;
             QCOMPARE(block.read(1).rc, short(SQL_SUCCESS));
         }

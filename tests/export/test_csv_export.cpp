@@ -179,6 +179,22 @@ struct BlockTable {
             return megabyte;
         if (id % 10 == 5)
             return std::nullopt;
+        // At the buffer of a long column and past it: as long as it holds,
+        // a byte longer, and a character across its end, in a block of many
+        // rows and on one row.
+        const auto around = [](qsizetype room, qsizetype more, QStringView tail) {
+            return QString(room + more, QChar(u'm')) + tail.toString();
+        };
+        switch (id) {
+        case 17: return around(RowBlock::kLongInBlock - 1, 0, {});
+        case 27: return around(RowBlock::kLongInBlock - 1, 1, {});
+        case 37: return around(RowBlock::kLongInBlock - 2, 0, u"あい");
+        case 47: return around(RowBlock::kLongOnOneRow - 1, 0, {});
+        case 57: return around(RowBlock::kLongOnOneRow - 1, 1, {});
+        case 67: return around(RowBlock::kLongOnOneRow - 2, 0, u"😀");
+        case 99: return around(RowBlock::kLongInBlock - 2, 0, u"\"");
+        default: break;
+        }
         return QStringLiteral("メモ \"%1\",\n終わり").arg(id);
     }
     static QString literal(const std::optional<QString> &value)
@@ -469,16 +485,19 @@ private Q_SLOTS:
         RunSeams runSeams = seams.seams();
         ExportRequest request;
         const QString quote = backend.name == QLatin1String("mariadb") ? QStringLiteral("`") : QStringLiteral("\"");
-        request.statement = QStringLiteral("SELECT 番号,%1Long Text%1,CASE WHEN 番号 = 2 THEN '\"q\"' ELSE 'n' END AS q,番号 AS n2"
+        // The value after the question is longer than any bound buffer, so
+        // it is read from the driver after the cursor has closed.
+        request.statement = QStringLiteral("SELECT 番号,%1Long Text%1,CASE WHEN 番号 = 2 THEN '\"q\"' ELSE 'n' END AS q,%1Long Text%1 AS again"
                                            "  FROM %1長い 値%1 ORDER BY 番号 ASC").arg(quote);
         request.items = {{QStringLiteral("番号"), 4, false}, {QStringLiteral("Long Text"), 12, false},
-                         {QStringLiteral("q"), 12, false}, {QStringLiteral("n2"), 4, false}};
+                         {QStringLiteral("q"), 12, false}, {QStringLiteral("again"), 12, false}};
         request.fileName = dir.filePath(QStringLiteral("out.csv"));
         request.encoding = csv_format::Encoding::Utf8;
         request.writeHeader = true;
         QVERIFY_THROWS_EXCEPTION(ProgramEnded, ExportJob(app, request).run(runSeams));
         QVERIFY2(prompts.messages.last().startsWith(QStringLiteral("Unable to obtain Data.\r")), qPrintable(prompts.messages.last()));
-        const QString expected = QStringLiteral("番号,Long Text,q,n2\r\n1,\"x") + QString(100, QChar(u'あ')) + QStringLiteral("\",\"n\",1\r\n");
+        const QString first = u'x' + QString(100, QChar(u'あ'));
+        const QString expected = QStringLiteral("番号,Long Text,q,again\r\n1,\"%1\",\"n\",\"%1\"\r\n").arg(first);
         QCOMPARE(QString::fromUtf8(readFile(request.fileName)), expected);
     }
 
@@ -615,6 +634,77 @@ private Q_SLOTS:
         QVERIFY(written[1] == written[0]);
         QCOMPARE(messages[1], messages[0]);
         QCOMPARE(messages[0].size(), 1); // the quote question, once
+    }
+
+    // Values at the edges of their types come out of bound buffers in the
+    // very character form SQLGetData gives them.
+    void edgeValuesAlike_data() { addBackendRows(); }
+    void edgeValuesAlike()
+    {
+        QFETCH(Backend, backend);
+        QStringList ddl;
+        if (backend.name == QLatin1String("postgresql")) {
+            ddl << QStringLiteral("CREATE TEMPORARY TABLE edge (id int, f float8, r real, n numeric, n2 numeric(20,10), ts timestamp(6), "
+                                  "tz timestamptz, d date, b boolean, bn bytea, iv interval, t time, tt timetz, j jsonb, u uuid, m money)")
+                << QStringLiteral("INSERT INTO edge VALUES "
+                                  "(1, 1.7976931348623157e308, 3.4028235e38, 0.0000000001, 1234567890.0123456789, '2020-01-01 00:00:00.123456', "
+                                  "'2020-01-01 00:00:00.5+09', '0044-03-15 BC', true, '\\x00ff27', '1 year 2 mons 3 days 04:05:06.789', "
+                                  "'23:59:59.999999', '12:00:00+05:30', '{\"k\": \"値\"}', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', 12.34),"
+                                  "(2, 'Infinity', '-Infinity', 'NaN', -0.0000000001, 'infinity', '-infinity', 'infinity', false, '\\x', "
+                                  "'-1 days -00:00:01', '00:00:00', '00:00:00-12', '[]', '00000000-0000-0000-0000-000000000000', -0.01),"
+                                  "(3, 'NaN', 'NaN', 12345678901234567890.12345678901234567890, 0, '4713-01-01 00:00:00 BC', '1999-12-31 23:59:59.999999-08', "
+                                  "'5874897-12-31', false, '\\x5c22', '178000000 years', '24:00:00', '23:59:59.999999+14', 'null', NULL, 0),"
+                                  "(4, 2.2250738585072014e-308, 1.17549435e-38, -0.5, 0.1, '1900-02-28 12:34:56.7', '1970-01-01 00:00:00+00', "
+                                  "'2000-02-29', NULL, NULL, '0', NULL, NULL, NULL, NULL, NULL),"
+                                  "(5, 5e-324, -0.0, 1e-30, 99999999.9999999999, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+                                  "(6, -0.0, 1, 100, -99999999.9999999999, '2038-01-19 03:14:08', '2038-01-19 03:14:08.000001+00', '1582-10-04', true, "
+                                  "'\\xdeadbeef', '1 mon -1 days', '12:00', '12:00+00', '{\"a\":[1,2.50,true]}', NULL, 92233720368547758.07)");
+        } else if (backend.name == QLatin1String("mariadb")) {
+            ddl << QStringLiteral("CREATE TEMPORARY TABLE edge (id int, f double, r float, n decimal(65,30), n2 decimal(20,10), ts datetime(6), "
+                                  "tz timestamp(6) NULL, d date, b boolean, bn varbinary(16), bl blob, t time(6), y year, bi bit(8), e enum('あ','b')) "
+                                  "DEFAULT CHARSET=utf8mb4")
+                << QStringLiteral("INSERT INTO edge VALUES "
+                                  "(1, 1.7976931348623157e308, 3.40282e38, 0.000000000000000000000000000001, 1234567890.0123456789, "
+                                  "'2020-01-01 00:00:00.123456', '2020-01-01 00:00:00.5', '1000-01-01', true, 0x00ff27, 0x5c22, '838:59:59', 1901, b'10100101', 'あ'),"
+                                  "(2, -2.2250738585072014e-308, -1.17549e-38, -99999999999999999999999999999999999.999999999999999999999999999999, "
+                                  "-0.0000000001, '9999-12-31 23:59:59.999999', '2038-01-19 03:14:07.999999', '9999-12-31', false, x'', '', "
+                                  "'-838:59:59.000000', 2155, b'0', 'b'),"
+                                  "(3, 5e-324, 0, 0, 0, '0000-00-00 00:00:00', NULL, '0000-00-00', NULL, NULL, NULL, '00:00:00.000001', 0, NULL, NULL),"
+                                  "(4, -0.0, 1e-30, 0.5, 0.1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+        } else {
+            ddl << QStringLiteral("CREATE TEMPORARY TABLE edge (id INTEGER, f DOUBLE, r REAL, n NUMERIC(10,2), n2 DECIMAL(20,10), "
+                                  "ts TIMESTAMP, d DATE, b BOOLEAN, bl BLOB, t TIME, x TEXT)")
+                << QStringLiteral("INSERT INTO edge VALUES "
+                                  "(1, 1.7976931348623157e308, 3.4028235e38, 0.0000000001, 1234567890.0123456789, '2020-01-01 00:00:00.123456', "
+                                  "'-0044-03-15', 1, x'00ff27', '23:59:59.999', 'テキスト'),"
+                                  "(2, 9e999, -9e999, 'NaN', -0.0000000001, 'infinity', '9999-12-31', 0, x'', '24:00:00', ''),"
+                                  "(3, 2.2250738585072014e-308, 5e-324, 12345678901234567890, 0, 'not a date', '2000-02-30', 'yes', x'5c22', 'noon', x'e38182'),"
+                                  "(4, -0.0, 1e-30, -0.5, 0.1, NULL, NULL, NULL, NULL, NULL, NULL),"
+                                  "(5, 0.1, 100, 1e20, 99999999.9999999999, 1577836800, 2459000.5, 2, 'text in a blob', 0.5, 123)");
+        }
+        QByteArray written[2];
+        for (const bool blocks : {false, true}) {
+            ConnectedApp db(backend);
+            for (const QString &statement : ddl)
+                db.exec(statement);
+            QTemporaryDir dir;
+            RecordingSeams seams(db.app);
+            RunSeams runSeams = seams.seams();
+            ExportRequest request;
+            request.statement = QStringLiteral("SELECT * FROM edge ORDER BY id");
+            const QStringList columns = ddl.first().section(u'(', 1).section(u')', 0, -2).split(QStringLiteral(", "));
+            for (const QString &column : columns)
+                request.items.append({column.section(u' ', 0, 0), 12, false});
+            request.fileName = dir.filePath(QStringLiteral("out.csv"));
+            request.encoding = csv_format::Encoding::Utf8;
+            request.blockFetch = blocks;
+            db.prompts.answers.enqueue(Answer::No);
+            const ExportResult result = ExportJob(db.app, request).run(runSeams);
+            QCOMPARE(result.result, qint16(0));
+            written[blocks] = readFile(request.fileName);
+        }
+        QVERIFY2(written[1] == written[0], (written[0] + "\n----\n" + written[1]).constData());
+        QVERIFY(written[0].count("\r\n") >= 5);
     }
 
     // A row limit and a cancel that fall inside a block stop at that row.

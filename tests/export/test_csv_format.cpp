@@ -51,6 +51,47 @@ private Q_SLOTS:
             QCOMPARE(out.back(), '#');
         }
     }
+
+    // Bytes as drivers may hand them over, broken UTF-8 included, with each
+    // special character and each byte outside ASCII at every place of the
+    // eight bytes the writer takes at once: the field is the whole value
+    // converted, with its double quotes doubled.
+    void fieldBytes_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        const QByteArray specials[] = {"\"", ",", "\r", "\n", "\xE3\x81\x82", "\xE3\x81", "\x80", "\xC0\xA2", "\xFF"};
+        for (const QByteArray &special : specials) {
+            for (int at = 0; at < 18; ++at) {
+                QByteArray value = QByteArray("abcdefghijklmnopqrstuvwxyz").left(20);
+                value.insert(at, special);
+                QTest::addRow("%s at %d", special.toHex().constData(), at) << value;
+            }
+        }
+        QTest::newRow("Japanese between ASCII") << QByteArray("ab\xE6\x9D\xB1\xE4\xBA\xAC\"cd\"efghij\xE3\x81\x82");
+        QTest::newRow("cut at the end") << QByteArray("abcdefgh\xE3\x81");
+    }
+    void fieldBytes()
+    {
+        QFETCH(QByteArray, value);
+        for (const bool quotedClass : {false, true}) {
+            for (const auto encoding : {csv_format::Encoding::Cp932, csv_format::Encoding::Utf8}) {
+                QByteArray doubled = value;
+                doubled.replace("\"", "\"\"");
+                const bool quoted = quotedClass || csv_format::needsQuotes(value);
+                QByteArray expected;
+                if (encoding == csv_format::Encoding::Cp932)
+                    codec::appendUtf8AsCp932(quoted ? doubled : value, expected);
+                else
+                    expected = quoted ? doubled : value;
+                if (quoted)
+                    expected = '"' + expected + '"';
+                QByteArray out(csv_format::fieldRoom(value) + 1, '#');
+                const char *end = csv_format::writeField(out.data(), value, quotedClass, encoding);
+                QCOMPARE(QByteArray(out.constData(), end - out.constData()), expected);
+                QCOMPARE(out.back(), '#');
+            }
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TestCsvFormat)

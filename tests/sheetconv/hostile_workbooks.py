@@ -23,6 +23,8 @@ WORKBOOK = "xl/workbook.xml"
 STYLES = "xl/styles.xml"
 THEME = "xl/theme/theme1.xml"
 TABLE = "xl/tables/table1.xml"
+CHART = "xl/charts/chart1.xml"
+PIVOT_CACHE = "xl/pivotCache/pivotCacheDefinition1.xml"
 SHEET_RELS = "xl/worksheets/_rels/sheet1.xml.rels"
 TYPES = "[Content_Types].xml"
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -150,6 +152,29 @@ def main():
                 e[TABLE].set_packed(*packed)
         return change
 
+    def with_pivot_cache(cache_xml, packed=None):
+        """A pivot cache definition that the content types list, with the given XML (or deflated bytes)."""
+        def change(e):
+            types = zlib.decompress(e[TYPES].packed, -15)
+            e[TYPES].set_data(types.replace(b"</Types>", b'<Override PartName="/' + PIVOT_CACHE.encode() + b'" ContentType='
+                                            b'"application/vnd.openxmlformats-officedocument.spreadsheetml.'
+                                            b'pivotCacheDefinition+xml"/></Types>'))
+            e[PIVOT_CACHE] = Entry(PIVOT_CACHE, cache_xml)
+            if packed:
+                e[PIVOT_CACHE].set_packed(*packed)
+        return change
+
+    def pivot_cache(source):
+        return ('<pivotCacheDefinition xmlns="%s"><cacheSource type="worksheet">%s</cacheSource><cacheFields count="1">'
+                '<cacheField name="a"/></cacheFields></pivotCacheDefinition>' % (MAIN, source)).encode()
+
+    def chart(references):
+        """A bar chart with one series per reference (raw XML of the numRef's content)."""
+        series = "".join('<c:ser><c:idx val="%d"/><c:order val="%d"/><c:val><c:numRef>%s</c:numRef></c:val></c:ser>'
+                         % (i, i, r) for i, r in enumerate(references))
+        return ('<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:chart><c:plotArea>'
+                '<c:barChart><c:barDir val="col"/>%s</c:barChart></c:plotArea></c:chart></c:chartSpace>' % series).encode()
+
     def table(ref, columns=3):
         cols = "".join('<tableColumn id="%d" name="c%d"/>' % (i + 1, i + 1) for i in range(columns))
         return ('<table xmlns="%s" id="1" name="T" displayName="T" ref="%s"><autoFilter ref="%s"/>'
@@ -194,6 +219,19 @@ def main():
     case("odd-defined-names", replace(WORKBOOK, names(
         ["'unclosed!$B$2:$D$3", "売上!$B$2:$D", "'売上'!$B$2:$D$3,$F$1", "売上!#REF!", "'売上'!$B$2:$XFE$3",
          "'売上'''!$B$2:$D$3", "OFFSET(売上!$B$2,0,0)", "'売上'!$B$0:$D$3", "'" * 5000 + "!A1"])))
+    # References that would cover the block (B2:C3 on sheet 売上) if they
+    # were one range each: left as they are, and the block written.
+    case("chart-odd-references", replace(CHART, chart(
+        ["<c:f>'売上'!$C$2:$C$99999999</c:f><c:numCache><c:ptCount val=\"1\"/></c:numCache>",
+         "<c:f>'売上'!$C$0:$C$3</c:f>", "<c:f>('売上'!$B$2:$B$3,'売上'!$C$2:$C$3)</c:f>", "<c:f>'売上</c:f>",
+         "<c:f>'売上'!$C$2:$C$" + "".join(rng.choice("0123456789") for _ in range(2000000)) + "</c:f>", "<c:f/>", "<c:numCache/>",
+         "<c:f>'" + "''" * 5000 + "'!$C$2:$C$3</c:f>", "<c:f>'売上'!$C$2:$C$3&amp;#0;</c:f>",
+         "<c:numRef><c:f>'売上'!$C$2:$C$3</c:f></c:numRef>"])))
+    case("pivot-missing-sheet", with_pivot_cache(pivot_cache('<worksheetSource ref="B2:C12" sheet="どこにもない"/>')))
+    case("pivot-lying-source", with_pivot_cache(pivot_cache(
+        '<worksheetSource ref="B0:ZZZZ99999999" sheet="売上"/><worksheetSource name="どこにもない"/>')))
+    case("bomb-chart", explode(CHART))
+    case("bomb-pivot-cache", with_pivot_cache(b"", big_bomb))
     case("crowded-workbook", replace(WORKBOOK, dict(parts)[WORKBOOK].replace(b"</workbook>", crowd + b"</workbook>")))
     case("unclosed-sheetdata", replace(SHEET, sheet_xml[:end] + sheet_xml[end + len(b"</sheetData>"):]))
     case("cut-after-sheetdata", replace(SHEET, sheet_xml[:end + len(b"</sheetData>")]))

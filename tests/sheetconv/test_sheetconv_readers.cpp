@@ -3,6 +3,7 @@
 // own way), and its output opened in LibreOffice, which shows only what it
 // computes or finds cached.
 
+#include "reader_templates.h"
 #include "sheetconv_support.h"
 
 #include <QRegularExpression>
@@ -88,6 +89,7 @@ private:
     QString m_dir;
     QMap<QString, QJsonObject> m_formatsBefore, m_formatsAfter;  // by program
     QString m_totals;  // the totals template
+    QMap<QString, QString> m_reports;  // the report template, by the program that made it
     int m_serial = 0;
 
     // LibreOffice with a profile of its own, so that runs side by side do not meet.
@@ -180,6 +182,20 @@ private Q_SLOTS:
             QVERIFY2(run.exitCode == 0, qPrintable(it.key() + u": "_s + run.err));
             m_formatsAfter[it.key()] = dumpWorkbook(book);
         }
+
+        // The report template as LibreOffice saves it from a flat ODS, and as openpyxl makes it.
+        const QString flat = m_dir + u"/report.fods"_s;
+        QFile fods(flat);
+        QVERIFY(fods.open(QIODevice::WriteOnly) && fods.write(reader_templates::kFlatOds) > 0);
+        fods.close();
+        const QString saved = m_tmp.filePath(u"report"_s);
+        QVERIFY(QDir().mkpath(saved));
+        QVERIFY2(soffice({u"--convert-to"_s, u"xlsx:Calc MS Excel 2007 XML"_s, u"--outdir"_s, saved, flat}, error),
+                 qPrintable(error));
+        m_reports[u"LibreOffice"_s] = saved + u"/report.xlsx"_s;
+        m_reports[u"openpyxl"_s] = m_dir + u"/report openpyxl.xlsx"_s;
+        const QJsonObject report = runPython(reader_templates::kMakeOpenpyxl, {m_reports[u"openpyxl"_s]});
+        QVERIFY2(!report.contains(u"error"_s), qPrintable(report[u"error"_s].toString()));
 
         m_totals = m_dir + u"/集計 ひな形.xlsx"_s;
         const QJsonObject totals = runPython(kMakeTotals, {m_totals});
@@ -287,6 +303,72 @@ private Q_SLOTS:
         const QStringList list = sheets.value(u"Data"_s);
         // The list's own total, in E1.
         QVERIFY2(!list.isEmpty() && list.first().section(u',', 4, 4) == QString::number(qty), qPrintable(list.join(u'|')));
+    }
+
+    // What looks at the list follows the rows written, in templates that
+    // LibreOffice and openpyxl made: LibreOffice computes the names' rows,
+    // the sums over them and the pivot table's total from the rows written,
+    // and keeps a sum over the template's own rows, which no rule covers;
+    // openpyxl loads the workbook and reads back every range over them.
+    void reportsFollowTheRows_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("records");
+        for (const char *program : {"LibreOffice", "openpyxl"}) {
+            for (const int records : {10, 100000})
+                QTest::addRow("%s, %d rows", program, records) << QString::fromLatin1(program) << records;
+        }
+    }
+    void reportsFollowTheRows()
+    {
+        QFETCH(QString, program);
+        QFETCH(int, records);
+        const bool libreOffice = program == u"LibreOffice"_s;
+        const QJsonObject before = runPython(reader_templates::kReadBack, {m_reports[program]});
+        QVERIFY2(!before.contains(u"error"_s), qPrintable(before[u"error"_s].toString()));
+
+        Records data{{{u"code"_s, false}, {u"name"_s, false}, {u"qty"_s, false}, {u"price"_s, false}, {u"amount"_s, false}}};
+        qint64 qty = 0;
+        for (int i = 1; i <= records; ++i) {
+            data.append({{QString::number(i % 5 + 1), false}, {u"品%1"_s.arg(i), true}, {QString::number(i), false},
+                         {u"5"_s, false}, {QString::number(5 * i), false}});
+            qty += i;
+        }
+        const QString book = copyOf(m_reports[program]);
+        const Run run = runSheetconv({csvWith(data), book, u"-Sheet:Sales"_s, u"-Row:1"_s, u"-Col:1"_s});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+        // The template's ranges end on row 4; the book's on the last row written.
+        const QString last = QString::number(records + 1);
+        auto grown = [&](const QString &reference) {
+            return QString(reference).replace(QRegularExpression(u"(\\$?)4$"_s), u"\\1"_s + last);
+        };
+        const QJsonObject after = runPython(reader_templates::kReadBack, {book});
+        QVERIFY2(!after.contains(u"error"_s), qPrintable(after[u"error"_s].toString()));
+        QCOMPARE(after[u"rows"_s].toInt(), records + 1);
+        QCOMPARE(after[u"names"_s][u"Rows"_s].toString(), grown(before[u"names"_s][u"Rows"_s].toString()));
+        QCOMPARE(after[u"tables"_s][u"T_Data"_s].toString(), u"A1:E"_s + last);
+        QCOMPARE(after[u"formats"_s].toArray(), QJsonArray{u"C2:C"_s + last});
+        QCOMPARE(after[u"validations"_s].toArray(), QJsonArray{u"C2:C"_s + last});
+        const QJsonArray seriesBefore = before[u"charts"_s][0].toArray();
+        QCOMPARE(seriesBefore.size(), 2);
+        QCOMPARE(after[u"charts"_s][0].toArray(),
+                 (QJsonArray{grown(seriesBefore[0].toString()), grown(seriesBefore[1].toString())}));
+        const QJsonArray pivots = libreOffice ? QJsonArray{QJsonArray{u"A1:E"_s + last, true}} : QJsonArray();
+        QCOMPARE(after[u"pivots"_s].toArray(), pivots);
+
+        const QStringList report = computed(book).value(u"Report"_s);
+        QVERIFY2(!report.isEmpty(), "LibreOffice computed no Report sheet");
+        const QStringList totals = report.first().split(u',');
+        QCOMPARE(totals.value(0), QString::number(records));
+        QCOMPARE(totals.value(1), QString::number(qty));
+        // Over the template's rows C2:C4 (now the first three written), or over the table's column.
+        QCOMPARE(totals.value(2), libreOffice ? u"6"_s : QString::number(qty));
+        if (libreOffice) {
+            const QStringList total = report.filter(u"Total Result"_s);
+            QCOMPARE(total.size(), 1);
+            QCOMPARE(total.first().section(u',', 6, 6), QString::number(qty));
+        }
     }
 };
 

@@ -78,6 +78,10 @@ private Q_SLOTS:
             << QStringLiteral("bomb-workbook") << QStringLiteral("ブックの部品が大きすぎます: xl/workbook.xml（展開後16MBまで）");
         QTest::newRow("workbook part crowded with elements")
             << QStringLiteral("crowded-workbook") << QStringLiteral("ブックの部品が大きすぎます: xl/workbook.xml（要素と属性が多すぎます）");
+        QTest::newRow("chart inflating to 1 GiB")
+            << u"bomb-chart"_s << u"ブックの部品が大きすぎます: xl/charts/chart1.xml（展開後16MBまで）"_s;
+        QTest::newRow("pivot cache inflating to 1 GiB")
+            << u"bomb-pivot-cache"_s << u"ブックの部品が大きすぎます: xl/pivotCache/pivotCacheDefinition1.xml（展開後64MBまで）"_s;
         const QString unclosed = QStringLiteral("ワークシートの sheetData が閉じていません");
         QTest::newRow("sheetData never closed") << QStringLiteral("unclosed-sheetdata") << unclosed;
         QTest::newRow("sheet cut inside a row") << QStringLiteral("cut-in-a-row") << unclosed;
@@ -133,6 +137,11 @@ print(json.dumps({"cell": m.group(0) if m else ""}))
         QTest::newRow("table part that is no table") << u"table-not-a-table"_s << u"xl/tables/table1.xml"_s;
         QTest::newRow("number formats that do not close") << u"odd-number-formats"_s << QString();
         QTest::newRow("names that are no single range") << u"odd-defined-names"_s << u"xl/workbook.xml"_s;
+        QTest::newRow("chart series that are no single range") << u"chart-odd-references"_s << u"xl/charts/chart1.xml"_s;
+        QTest::newRow("pivot cache on a missing sheet") << u"pivot-missing-sheet"_s
+                                                        << u"xl/pivotCache/pivotCacheDefinition1.xml"_s;
+        QTest::newRow("pivot cache over a range past the sheet")
+            << u"pivot-lying-source"_s << u"xl/pivotCache/pivotCacheDefinition1.xml"_s;
     }
     void leavesOddPartsAlone()
     {

@@ -69,7 +69,8 @@ std::optional<cell_ref::Range> grown(const cell_ref::Range &range, const SheetBl
     const bool sharesColumn = range.firstColumn <= block.lastColumn() && block.firstColumn <= range.lastColumn;
     const bool holdsFirstRow = range.firstRow <= block.firstRow && block.firstRow <= range.lastRow;
     const bool headerAbove = range.firstRow == block.firstRow - 1;
-    if (!sharesColumn || !(holdsFirstRow || headerAbove))
+    const bool fromFirstDataRow = block.headerWritten && range.firstRow == block.firstRow + 1;
+    if (!sharesColumn || !(holdsFirstRow || headerAbove || fromFirstDataRow))
         return std::nullopt;
     const int written = block.lastWrittenRow();
     int last = std::max(range.lastRow, written);
@@ -82,6 +83,19 @@ std::optional<cell_ref::Range> grown(const cell_ref::Range &range, const SheetBl
     cell_ref::Range out = range;
     out.lastRow = last;
     return out;
+}
+
+int headerRowsOf(const cell_ref::Range &range, const SheetBlock &block)
+{
+    return range.firstRow < block.firstDataRow() ? 1 : 0;
+}
+
+std::optional<cell_ref::Range> grownArea(const cell_ref::Range &range, const SheetBlock &block)
+{
+    // The header alone holds none of the data.
+    if ((range.firstRow == range.lastRow && range.firstColumn == range.lastColumn) || range.lastRow < block.firstDataRow())
+        return std::nullopt;
+    return grown(range, block, headerRowsOf(range, block));
 }
 
 std::optional<cell_ref::Range> referenceRange(std::string_view reference, const std::string &sheet)

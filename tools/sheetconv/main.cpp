@@ -13,6 +13,7 @@
 #include "command_line.h"
 #include "common/version.h"
 #include "csv_table.h"
+#include "header_line.h"
 #include "sheet_name.h"
 #include "temp_file.h"
 #include "texts.h"
@@ -80,6 +81,7 @@ Outcome makeBlock(const Options &o, const CsvTable &table, SheetBlock &block)
     block.firstRow = o.row;
     block.firstColumn = o.column;
     block.width = int(width);
+    block.headerWritten = records > 0 && startsWithHeaderLine(table);
     if (o.clear && o.maxRecords > 0)
         block.clearToRow = int(std::min<std::int64_t>(o.row + o.maxRecords - 1, cell_ref::kMaxRow));
     return std::nullopt;

@@ -18,10 +18,13 @@ struct SheetBlock {
     int width = 0;
     int clearToRow = 0;  // 0: nothing cleared
     DateStyles *dates = nullptr;  // an existing workbook's date styles; none: dates stay text
+    // The first record is the CSV's header line, written on firstRow; the data start a row lower.
+    bool headerWritten = false;
 
     int lastWrittenRow() const { return firstRow + records - 1; }
     int lastRow() const { return std::max(lastWrittenRow(), clearToRow); }
     int lastColumn() const { return firstColumn + width - 1; }
+    int firstDataRow() const { return headerWritten ? firstRow + 1 : firstRow; }
     bool empty() const { return width == 0 || lastRow() < firstRow; }
     // Every cell that is written or cleared.
     cell_ref::Range area() const { return {firstRow, firstColumn, lastRow(), lastColumn()}; }

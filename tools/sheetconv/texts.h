@@ -102,6 +102,21 @@ inline std::string otherSheetsTooLarge(std::uint64_t maxMegabytes, const std::st
     return "ブックの数式のあるシートが大きすぎます（ほかのシートの合計で" + std::to_string(maxMegabytes) + "MBまで）: "
            + part;
 }
+inline std::string chartsTooLarge(std::uint64_t maxMegabytes, const std::string &part)
+{
+    return "ブックの書き込んだ行を指すグラフが大きすぎます（合計で" + std::to_string(maxMegabytes) + "MBまで）: " + part;
+}
+inline std::string pivotFieldNotRenamed(const std::string &part, const std::string &column)
+{
+    return "ピボットテーブルの計算フィールドが列「" + column + "」を使っていて、列名を見出しに合わせられません: " + part;
+}
+// where: a sheet and cell, a table or a defined name.
+inline std::string formulaNotRenamed(const std::string &where)
+{
+    return "数式のテーブル列の参照を、見出しに合わせた列名に直せません: " + where;
+}
+// The name Excel gives a table column whose header cell is empty.
+inline std::string emptyColumnName(int n) { return "列" + std::to_string(n); }
 inline std::string tablesOverlap(const std::string &grown, const std::string &other)
 {
     return "テーブル「" + grown + "」を書き込んだ行まで広げると、テーブル「" + other + "」と重なります";

@@ -301,6 +301,33 @@ std::string WorkbookParts::dropCalcChain()
     return part;
 }
 
+std::vector<std::string> WorkbookParts::partsOfType(const char *typeEnd) const
+{
+    std::vector<std::string> found;
+    for (pugi::xml_node o : types_.document_element().children()) {
+        if (o.type() != pugi::node_element || std::strcmp(localName(o.name()), "Override") != 0
+            || !endsWith(o.attribute("ContentType").value(), typeEnd))
+            continue;
+        const std::string part = resolve("", o.attribute("PartName").value());
+        if (!part.empty() && std::none_of(found.begin(), found.end(), [&](const std::string &p) { return sameIgnoringCase(p, part); }))
+            found.push_back(part);
+    }
+    return found;
+}
+
+void WorkbookParts::dropContentType(const std::string &part)
+{
+    pugi::xml_node typesRoot = types_.document_element();
+    for (pugi::xml_node o = typesRoot.first_child(); o;) {
+        const pugi::xml_node next = o.next_sibling();
+        if (sameIgnoringCase(o.attribute("PartName").value(), "/" + part)) {
+            typesRoot.remove_child(o);
+            typesChanged_ = true;
+        }
+        o = next;
+    }
+}
+
 std::string WorkbookParts::stylesPart() const
 {
     for (pugi::xml_node r : rels_.document_element().children()) {
@@ -349,13 +376,14 @@ Outcome WorkbookParts::relatedParts(const ZipArchive &zip, const std::string &pa
     return std::nullopt;
 }
 
-void WorkbookParts::editDefinedNames(const std::function<std::optional<std::string>(const std::string &)> &change)
+void WorkbookParts::editDefinedNames(
+    const std::function<std::optional<std::string>(const std::string &, const std::string &)> &change)
 {
     const pugi::xml_node names = child(workbook_.document_element(), "definedNames");
     for (pugi::xml_node n : names.children()) {
         if (n.type() != pugi::node_element || std::strcmp(localName(n.name()), "definedName") != 0)
             continue;
-        if (const std::optional<std::string> text = change(n.text().get())) {
+        if (const std::optional<std::string> text = change(n.attribute("name").value(), n.text().get())) {
             n.text().set(text->c_str());
             workbookChanged_ = true;
         }

@@ -60,6 +60,12 @@ public:
     Outcome relatedParts(const ZipArchive &zip, const std::string &part, const char *typeEnd,
                          std::vector<std::string> &found);
 
+    // The parts whose content type (as the package declares it part by part) ends in `typeEnd`.
+    std::vector<std::string> partsOfType(const char *typeEnd) const;
+
+    // Takes a part out of the content types, for a part that is removed.
+    void dropContentType(const std::string &part);
+
     // An optional part parsed into `doc`, counted against the trees' memory;
     // a missing or unreadable one leaves `doc` empty.
     Outcome loadTree(const ZipArchive &zip, const std::string &part, pugi::xml_document &doc)
@@ -69,8 +75,8 @@ public:
 
     static std::string xmlText(const pugi::xml_document &doc);
 
-    // Gives each defined name the reference `change` returns for its text; nothing: unchanged.
-    void editDefinedNames(const std::function<std::optional<std::string>(const std::string &)> &change);
+    // Gives each defined name the reference `change` returns for its name and text; nothing: unchanged.
+    void editDefinedNames(const std::function<std::optional<std::string>(const std::string &, const std::string &)> &change);
 
     // Counts a part about to be parsed elsewhere (the stylesheet) against the
     // memory all the workbook's trees may take; a failure once it is spent.

@@ -1,11 +1,15 @@
 #include "xlsx_editor.h"
 
+#include "chart_series.h"
 #include "date_styles.h"
 #include "formula_values.h"
 #include "growing_ranges.h"
+#include "pivot_caches.h"
 #include "sheet_name.h"
 #include "sheet_rewriter.h"
+#include "sheet_rules.h"
 #include "system_error.h"
+#include "table_columns.h"
 #include "texts.h"
 #include "workbook_parts.h"
 #include "xml_scan.h"
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <strings.h>
 
 namespace {
 
@@ -33,6 +38,13 @@ constexpr std::uint64_t kMaxOtherSheetsBytes = 64 << 20;
 
 struct GrownRange {
     cell_ref::Range before, after;
+};
+
+// What followed the block beyond its cells, for what refers to it by name.
+struct Followers {
+    std::vector<GrownRange> ranges;
+    std::vector<std::string> names;  // tables and defined names that grew
+    std::vector<structured_refs::ColumnRenames> renames;  // tables whose columns took the header's names
 };
 
 bool operator==(const cell_ref::Range &a, const cell_ref::Range &b)
@@ -56,27 +68,6 @@ pugi::xml_node childNamed(pugi::xml_node parent, const char *local)
     return {};
 }
 
-// Every worksheet but the block's own loses its formulas' cached results.
-Outcome dropOtherFormulaValues(const WorkbookParts &parts, ZipArchive &zip, const std::string &blockSheet)
-{
-    std::uint64_t held = 0;
-    for (const WorkbookParts::Sheet &s : parts.sheets()) {
-        if (!s.worksheet || s.part == blockSheet || !zip.contains(s.part))
-            continue;
-        std::string xml, without;
-        if (const ZipArchive::ReadError e = zip.read(s.part, kMaxSheetPartBytes, xml); e != ZipArchive::ReadError::None)
-            return partFailure(e, s.part, kMaxSheetPartBytes);
-        if (!dropFormulaValues(xml, without))
-            continue;
-        held += without.size();
-        if (held > kMaxOtherSheetsBytes)
-            return workbookFailure(texts::otherSheetsTooLarge(kMaxOtherSheetsBytes >> 20, s.part));
-        if (!zip.put(s.part, std::move(without), true))
-            return workbookFailure(texts::partNotRewritten(s.part));
-    }
-    return std::nullopt;
-}
-
 // A name from the workbook as the message shows it: a control character
 // would reach the terminal (escape sequences), so its code stands instead.
 std::string shownName(const std::string &name)
@@ -95,9 +86,39 @@ std::string shownName(const std::string &name)
     return out;
 }
 
+// Every worksheet but the block's own loses its formulas' cached results,
+// and its formulas follow the columns renamed.
+Outcome dropOtherFormulaValues(const WorkbookParts &parts, ZipArchive &zip, const std::string &blockSheet,
+                               const std::vector<structured_refs::ColumnRenames> &renames)
+{
+    std::uint64_t held = 0;
+    for (const WorkbookParts::Sheet &s : parts.sheets()) {
+        if (!s.worksheet || s.part == blockSheet || !zip.contains(s.part))
+            continue;
+        std::string xml, without;
+        if (const ZipArchive::ReadError e = zip.read(s.part, kMaxSheetPartBytes, xml); e != ZipArchive::ReadError::None)
+            return partFailure(e, s.part, kMaxSheetPartBytes);
+        bool renamed = false;
+        if (std::string cell; !renames.empty() && !renameSheetFormulas(xml, renames, renamed, cell))
+            return workbookFailure(texts::formulaNotRenamed(shownName(s.name + '!' + cell)));
+        if (!dropFormulaValues(xml, without)) {
+            if (!renamed)
+                continue;
+            without = std::move(xml);
+        }
+        held += without.size();
+        if (held > kMaxOtherSheetsBytes)
+            return workbookFailure(texts::otherSheetsTooLarge(kMaxOtherSheetsBytes >> 20, s.part));
+        if (!zip.put(s.part, std::move(without), true))
+            return workbookFailure(texts::partNotRewritten(s.part));
+    }
+    return std::nullopt;
+}
+
 // The sheet's tables that hold the block grow (or, cleared, shrink) with it.
+// A table whose header row the block writes takes the header's texts for its columns' names.
 Outcome growTables(WorkbookParts &parts, ZipArchive &zip, const WorkbookParts::Sheet &sheet, const SheetBlock &block,
-                   std::vector<GrownRange> &grownRanges)
+                   Followers &followers)
 {
     std::vector<std::string> tableParts;
     if (Outcome f = parts.relatedParts(zip, sheet.part, "/table", tableParts))
@@ -107,6 +128,7 @@ Outcome growTables(WorkbookParts &parts, ZipArchive &zip, const WorkbookParts::S
         std::unique_ptr<pugi::xml_document> doc;
         cell_ref::Range range;
         std::optional<cell_ref::Range> grown;
+        bool changed = false;
     };
     std::vector<Table> tables;
     for (const std::string &part : tableParts) {
@@ -122,11 +144,42 @@ Outcome growTables(WorkbookParts &parts, ZipArchive &zip, const WorkbookParts::S
         // A totals row sits at the table's end, where the data would go: such a table is left as it is.
         if (root.attribute("totalsRowCount").as_int(0) == 0)
             t.grown = growing_ranges::grown(range, block, headerRows);
+        auto columns = nameColumnsFromHeader(root, range, block);
+        if (!columns.empty()) {
+            followers.renames.push_back({t.name, std::move(columns)});
+            t.changed = true;
+        }
         tables.push_back(std::move(t));
     }
     for (Table &t : tables) {
-        if (!t.grown)
+        if (!followers.renames.empty() && !renameTableFormulas(t.doc->document_element(), followers.renames, t.changed))
+            return workbookFailure(texts::formulaNotRenamed(shownName(t.name)));
+    }
+    // Tables on other sheets may compute from the renamed columns too.
+    if (!followers.renames.empty()) {
+        for (const std::string &part : parts.partsOfType("spreadsheetml.table+xml")) {
+            const auto same = [&](const Table &t) { return ::strcasecmp(t.part.c_str(), part.c_str()) == 0; };
+            if (std::any_of(tables.begin(), tables.end(), same))
+                continue;
+            pugi::xml_document doc;
+            if (Outcome f = parts.loadTree(zip, part, doc))
+                return f;
+            bool changed = false;
+            const pugi::xml_node root = doc.document_element();
+            if (std::strcmp(localName(root.name()), "table") != 0)
+                continue;
+            if (!renameTableFormulas(root, followers.renames, changed))
+                return workbookFailure(texts::formulaNotRenamed(shownName(root.attribute("displayName").value())));
+            if (changed && !zip.put(part, WorkbookParts::xmlText(doc)))
+                return workbookFailure(texts::partNotRewritten(part));
+        }
+    }
+    for (Table &t : tables) {
+        if (!t.grown) {
+            if (t.changed && !zip.put(t.part, WorkbookParts::xmlText(*t.doc)))
+                return workbookFailure(texts::partNotRewritten(t.part));
             continue;
+        }
         for (const Table &other : tables) {
             if (&other != &t && other.range.intersects(*t.grown))
                 return workbookFailure(texts::tablesOverlap(shownName(t.name), shownName(other.name)));
@@ -140,7 +193,8 @@ Outcome growTables(WorkbookParts &parts, ZipArchive &zip, const WorkbookParts::S
                 filter.attribute("ref") = cell_ref::rangeText(f).c_str();
             }
         }
-        grownRanges.push_back({t.range, *t.grown});
+        followers.ranges.push_back({t.range, *t.grown});
+        followers.names.push_back(t.name);
         if (!zip.put(t.part, WorkbookParts::xmlText(*t.doc)))
             return workbookFailure(texts::partNotRewritten(t.part));
     }
@@ -184,30 +238,46 @@ void growSheetFilter(SheetRewrite &rewrite, const SheetBlock &block, std::vector
 }
 
 // Names over exactly what grew, or over exactly the block's columns from its
-// first row (or the header above it), grow with it.
-void growDefinedNames(WorkbookParts &parts, const std::string &sheet, const SheetBlock &block,
-                      const std::vector<GrownRange> &grownRanges)
+// first row (or the header above it, or the first data row under the header
+// written), grow with it; and their formulas follow the columns renamed.
+Outcome growDefinedNames(WorkbookParts &parts, const std::string &sheet, const SheetBlock &block, Followers &followers)
 {
-    parts.editDefinedNames([&](const std::string &reference) -> std::optional<std::string> {
+    std::string unrenamed;
+    parts.editDefinedNames([&](const std::string &name, const std::string &reference) -> std::optional<std::string> {
+        if (!followers.renames.empty()) {
+            std::string renamed;
+            switch (structured_refs::rename(reference, followers.renames, std::string(), renamed)) {
+            case structured_refs::Result::Impossible: unrenamed = name; return std::nullopt;
+            case structured_refs::Result::Renamed: return renamed;
+            case structured_refs::Result::Unchanged: break;
+            }
+        }
         const std::optional<cell_ref::Range> range = growing_ranges::referenceRange(reference, sheet);
         if (!range)
             return std::nullopt;
-        for (const GrownRange &g : grownRanges) {
-            if (g.before == *range)
+        for (const GrownRange &g : followers.ranges) {
+            if (g.before == *range) {
+                followers.names.push_back(name);
                 return growing_ranges::withRange(reference, g.after);
+            }
         }
         // A name over the header alone holds none of the list, and a name of
         // one cell is used as one cell (a range would break its formulas): both stay.
         const bool oneCell = range->firstRow == range->lastRow && range->firstColumn == range->lastColumn;
-        const bool fromTheBlock = (range->firstRow == block.firstRow || range->firstRow == block.firstRow - 1)
-                               && range->lastRow >= block.firstRow && !oneCell;
+        const bool fromTheBlock = (range->firstRow == block.firstRow || range->firstRow == block.firstRow - 1
+                                   || range->firstRow == block.firstDataRow())
+                               && range->lastRow >= block.firstDataRow() && !oneCell;
         if (!fromTheBlock || range->firstColumn != block.firstColumn || range->lastColumn != block.lastColumn())
             return std::nullopt;
-        const int headerRows = range->firstRow == block.firstRow - 1 ? 1 : 0;
-        if (const std::optional<cell_ref::Range> grown = growing_ranges::grown(*range, block, headerRows))
+        if (const std::optional<cell_ref::Range> grown = growing_ranges::grownArea(*range, block)) {
+            followers.names.push_back(name);
             return growing_ranges::withRange(reference, *grown);
+        }
         return std::nullopt;
     });
+    if (!unrenamed.empty())
+        return workbookFailure(texts::formulaNotRenamed(shownName(unrenamed)));
+    return std::nullopt;
 }
 
 // Finds the sheet, adding it (and, for a number, the sheets before it) when missing.
@@ -279,16 +349,18 @@ Outcome editWorkbook(const std::string &path, const SheetSelector &selector, con
         f.message += texts::parenthesized(path);
         return f;
     }
-    if (Outcome f = dropOtherFormulaValues(parts, zip, sheet.part)) {
-        f->message += texts::parenthesized(path);
-        return f;
-    }
-    std::vector<GrownRange> grownRanges;
+    Followers followers;
     if (!isNew) {
-        if (Outcome f = growTables(parts, zip, sheet, block, grownRanges)) {
+        if (Outcome f = growTables(parts, zip, sheet, block, followers)) {
             f->message += texts::parenthesized(path);
             return f;
         }
+    }
+    if (Outcome f = dropOtherFormulaValues(parts, zip, sheet.part, followers.renames)) {
+        f->message += texts::parenthesized(path);
+        return f;
+    }
+    if (!isNew) {
         // The block's sheet loses its cached results before it is rewritten, so it is held once more only briefly.
         if (std::string without; dropFormulaValues(source, without))
             source = std::move(without);
@@ -318,8 +390,21 @@ Outcome editWorkbook(const std::string &path, const SheetSelector &selector, con
     }
     source = std::string();
     if (!isNew) {
-        growSheetFilter(rewrite, block, grownRanges);
-        growDefinedNames(parts, sheet.name, block, grownRanges);
+        growSheetFilter(rewrite, block, followers.ranges);
+        growSheetRules(rewrite.xml, rewrite.afterSheetData, block);
+        Outcome f = growDefinedNames(parts, sheet.name, block, followers);
+        if (bool renamed = false; !f && !followers.renames.empty()) {
+            if (std::string cell; !renameSheetFormulas(rewrite.xml, followers.renames, renamed, cell))
+                f = workbookFailure(texts::formulaNotRenamed(shownName(sheet.name + '!' + cell)));
+        }
+        if (!f)
+            f = growChartSeries(parts, zip, sheet.name, block);
+        if (!f)
+            f = growPivotCaches(parts, zip, sheet.name, block, followers.names, followers.renames);
+        if (f) {
+            f->message += texts::parenthesized(path);
+            return f;
+        }
     }
 
     // Every formula is computed anew on opening; the chain of the old computation goes.

@@ -159,6 +159,35 @@ std::string withoutAttribute(std::string_view rawTag, std::string_view name)
     return s;
 }
 
+std::string withAttribute(std::string_view rawTag, std::string_view name, std::string_view value)
+{
+    std::string escaped;
+    appendEscaped(escaped, value);
+    std::size_t b, e;
+    std::string_view old;
+    if (findAttribute(rawTag, name, b, e, old)) {
+        const std::size_t valueBegin = std::size_t(old.data() - rawTag.data());
+        std::string s(rawTag.substr(0, valueBegin));
+        if (rawTag[valueBegin - 1] == '\'') {
+            for (const char c : escaped)
+                s += c == '\'' ? std::string("&apos;") : std::string(1, c);
+        } else {
+            s += escaped;
+        }
+        s.append(rawTag.substr(valueBegin + old.size()));
+        return s;
+    }
+    std::size_t close = rawTag.size() - 1;
+    if (close > 0 && rawTag[close - 1] == '/')
+        --close;
+    std::string s(rawTag.substr(0, close));
+    s += ' ';
+    s.append(name);
+    s += "=\"" + escaped + '"';
+    s.append(rawTag.substr(close));
+    return s;
+}
+
 std::size_t elementEnd(std::string_view xml, std::size_t tagBegin, std::size_t tagEnd)
 {
     if (readTag(xml.substr(tagBegin, tagEnd - tagBegin)).kind == Kind::Empty)

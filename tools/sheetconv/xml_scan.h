@@ -34,6 +34,10 @@ std::optional<std::string_view> attribute(std::string_view rawTag, std::string_v
 // The start tag without the named attribute.
 std::string withoutAttribute(std::string_view rawTag, std::string_view name);
 
+// The start tag with the named attribute set to `value` (escaped here):
+// replaced where it stands, else added at the tag's end.
+std::string withAttribute(std::string_view rawTag, std::string_view name, std::string_view value);
+
 // One past the end of the element whose start tag spans [tagBegin, tagEnd);
 // npos when the document ends first.
 std::size_t elementEnd(std::string_view xml, std::size_t tagBegin, std::size_t tagEnd);
