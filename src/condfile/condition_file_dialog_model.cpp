@@ -242,7 +242,7 @@ void ConditionFileDialogModel::confirm()
         lblFile = folder() + txtFile;
         if (lblFile.right(4).toUpper() != QStringLiteral(".TVD")) {
             lblMsg = texts::conditionFileExtensionNeeded();
-            // The input method types the full stop as 。 or ．: say which.
+            // The input method types the full stop as U+3002 or U+FF0E: say which.
             const qsizetype stop = txtFile.indexOf(QRegularExpression(QStringLiteral("[\u3002\uFF0E]")));
             if (stop >= 0)
                 lblMsg += texts::holdsFullWidth().arg(txtFile.at(stop));
