@@ -40,13 +40,16 @@ void Odbc_Open(OdbcSession &session, Prompts &prompts)
 }
 
 ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const QString &connectionString,
-                                 const ServerWait &wait)
+                                 const ServerWait &wait, const QString &inUse)
 {
     ConnectOutcome outcome;
     QString attempt = connectionString;
     if (!connect_rules::namesDataSource(attempt)) {
         // The string itself is never sent: unixODBC would pick some driver for it.
-        const std::optional<QString> chosen = prompts.chooseDataSource(session.dataSources());
+        QList<DataSourceInfo> sources = session.dataSources();
+        for (DataSourceInfo &source : sources)
+            source.inUse = !inUse.isEmpty() && source.name.compare(inUse, Qt::CaseInsensitive) == 0;
+        const std::optional<QString> chosen = prompts.chooseDataSource(sources);
         if (!chosen) {
             outcome.rc = kNoData;
             return outcome;

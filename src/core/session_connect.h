@@ -36,9 +36,9 @@ struct ConnectOutcome {
 // What the driver manager's own dialogs did on Windows: a string that names
 // no data source asks for one, a refused login asks for the login, and the
 // connection is retried. The questions are asked where this is called; only
-// the connects go through `wait`.
+// the connects go through `wait`. The list of data sources marks `inUse`.
 ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const QString &connectionString,
-                                 const ServerWait &wait = {});
+                                 const ServerWait &wait = {}, const QString &inUse = {});
 
 // Connects with connectionString; on success the completed string replaces
 // it. 0 connected, -1 failed or cancelled (after the "error" box), or the
