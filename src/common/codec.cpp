@@ -199,17 +199,33 @@ QString fromOdbc(QByteArrayView bytes)
     return QString::fromUtf8(bytes);
 }
 
+namespace {
+
+constexpr char32_t kBroken = 0xFFFD;
+
+[[gnu::cold, gnu::noinline]] void noteReplaced(char32_t cp)
+{
+    Replacements &r = t_replacements;
+    if (r.count++ == 0)
+        r.first = cp;
+}
+
+} // namespace
+
 char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const auto *end = p + utf8.size();
     const std::vector<quint16> &encode = encodeTable();
-    auto put = [&w](quint16 code) {
+    auto put = [&w](quint16 code, char32_t cp) {
         if (code > 0xFF) {
             *w++ = char(code >> 8);
             *w++ = char(code & 0xFF);
+        } else if (code) {
+            *w++ = char(code);
         } else {
-            *w++ = code ? char(code) : '?'; // unmappable, or a sequence cut short
+            *w++ = '?'; // unmappable, or a sequence cut short
+            noteReplaced(cp);
         }
     };
     while (p < end) {
@@ -230,7 +246,7 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
         // Kana and kanji are three bytes in UTF-8.
         if ((b & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
             const char32_t cp = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            put(cp >= 0x800 ? encode[cp] : 0);
+            put(cp >= 0x800 ? encode[cp] : 0, cp >= 0x800 ? cp : kBroken);
             p += 3;
             continue;
         }
@@ -247,6 +263,7 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
             extra = 3;
         } else {
             *w++ = '?';
+            noteReplaced(kBroken);
             ++p;
             continue;
         }
@@ -259,7 +276,8 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
         // An over-long form (C0 A2 for a double quote) is broken UTF-8, not the
         // ASCII character: it must not slip past the quoting as one.
         const char32_t shortest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        put(taken > extra && cp >= shortest && cp < 0x10000 ? encode[cp] : 0);
+        const bool whole = taken > extra && cp >= shortest && cp <= 0x10FFFF;
+        put(whole && cp < 0x10000 ? encode[cp] : 0, whole ? cp : kBroken);
     }
     return w;
 }

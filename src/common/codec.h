@@ -39,4 +39,13 @@ constexpr bool isCp932LeadByte(unsigned char byte)
 char *writeUtf8AsCp932(QByteArrayView utf8, char *w);
 void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out);
 
+// The characters the two above have put "?" for on this thread: how many,
+// and the first (U+FFFD for bytes that were no UTF-8). Counted where the "?"
+// is written, so that text CP932 holds costs nothing; a run resets it first.
+struct Replacements {
+    qint64 count = 0;
+    char32_t first = 0;
+};
+inline thread_local Replacements t_replacements;
+
 } // namespace codec
