@@ -78,7 +78,8 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
             return outcome;
     }
 
-    const ExportRequest &request = plan.request;
+    ExportRequest request = plan.request;
+    request.formulaGuard = app.settings.formulaGuard;
     const ExportResult exported = ExportJob(app, request).run(seams);
     outcome.result = exported.result;
     outcome.rows = exported.rows;
@@ -87,9 +88,12 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     outcome.connectionDiscarded = exported.connectionDiscarded;
     if (exported.fileNotOpened)
         outcome.focus = QStringLiteral("txtName");
-    if (exported.result == 0)
+    if (exported.result == 0) {
         // Where the file went, whatever folder a relative name was taken in.
         d.lblMsg = texts::csvWritten().arg(QString::number(exported.rows), QFileInfo(request.fileName).absoluteFilePath());
+        if (exported.replaced > 0)
+            d.lblMsg += texts::csvReplacedNote().arg(exported.replaced);
+    }
     else if (exported.result == 9)
         d.lblMsg = texts::csvStopped().arg(exported.rows);
     return outcome;

@@ -13,6 +13,9 @@ inline QString noMoveWithSeveralSelected() { return QStringLiteral("複数選択
 // A run. %1 is the number of rows, %2 the CSV file's full path.
 inline QString csvWritten() { return QStringLiteral("%1件をＣＳＶファイルに出力しました：%2"); }
 // %1 is the number of rows written before the stop.
+// After csvWritten: %1 characters CP932 lacks were written as "?".
+inline QString csvReplacedNote() { return QStringLiteral("（CP932 にない文字 %1 個を ? にしました）"); }
+// %1 is the number of rows written before the stop.
 inline QString csvStopped() { return QStringLiteral("ＣＳＶファイルの作成を中止しました（%1件出力済み）"); }
 
 // Saving a design whose value holds a line break.
