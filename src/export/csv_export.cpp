@@ -198,10 +198,13 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
     bool fetchFailed = false;
     codec::Replacements &replacedChars = codec::t_replacements;
     replacedChars = {};
-    qint64 line = 1; // of the file, for the first "?"
-    auto notePlace = [&](int column) {
-        if (outcome.firstReplaced.line == 0)
-            outcome.firstReplaced = {line, column, replacedChars.first};
+    // The writer notes the field of the first "?"; the line is seen at the
+    // line's end, so that a field costs one store.
+    qint64 line = 1;
+    auto notePlace = [&] {
+        if (Q_UNLIKELY(replacedChars.count != 0) && outcome.firstReplaced.line == 0)
+            outcome.firstReplaced = {line, replacedChars.firstField, replacedChars.first};
+        ++line;
     };
     {
         ScreenSaverOff screenSaverOff(seams.screenSaver);
@@ -220,12 +223,11 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                 char *w = file.room(csv_format::fieldRoom(utf8) + 1);
                 if (column > 1)
                     *w++ = ',';
+                replacedChars.field = column;
                 file.used(csv_format::writeField(w, utf8, false, request.encoding));
-                if (Q_UNLIKELY(replacedChars.count != 0))
-                    notePlace(column);
             }
             file.lineDone();
-            ++line;
+            notePlace();
         }
 
         // What each position writes, worked out once rather than per row.
@@ -287,12 +289,11 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                 char *w = file.room(csv_format::fieldRoom(bytes) + 1);
                 if (k > 0)
                     *w++ = ',';
+                replacedChars.field = k + 1;
                 file.used(csv_format::writeField(w, bytes, quotedClass[k], request.encoding));
-                if (Q_UNLIKELY(replacedChars.count != 0))
-                    notePlace(k + 1);
             }
             file.lineDone();
-            ++line;
+            notePlace();
             if (file.failed())
                 break;
             ++rowCount;
