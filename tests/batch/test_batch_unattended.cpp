@@ -5,6 +5,8 @@
 #include "core/settings.h"
 #include "support/backends.h"
 #include "support/connected_app.h"
+#include "designer/create_csv.h"
+#include "designer/designer_model.h"
 #include "support/silent_listener.h"
 
 #include <QDateTime>
@@ -325,6 +327,38 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 3);
         for (int i = 1; i <= 2; ++i)
             QCOMPARE(r.err.contains(QStringLiteral("接続を 0 秒後にやり直します（%1/2 回目）").arg(i)), i <= retries);
+    }
+
+    // The designer's run says the same in its status line, after its usual text;
+    // torvelo.ini's 数式ガード=1 is the designer's --formula-guard.
+    void designerSaysSoToo_data() { addTwoBackends(); }
+    void designerSaysSoToo()
+    {
+        QFETCH(QString, backendName);
+        const std::optional<Backend> backend = backendOf(backendName);
+        if (!backend)
+            QSKIP(qPrintable(missingBackendMessage(backendName)));
+        ConnectedApp db(*backend);
+        DesignerModel d(db.app, db.catalog);
+        pickTableNamed(d, QStringLiteral("t_unattended"));
+        d.moveAll();
+        d.chkSql = false;
+        d.txtName = m_dir.filePath(QStringLiteral("designer-") + backendName + QStringLiteral(".csv"));
+        RecordingSeams seams(db.app);
+        RunSeams s = seams.seams();
+        const RunOutcome cp932 = CreateCsv(d, s);
+        QCOMPARE(cp932.result, qint16(0));
+        const QString usual = QStringLiteral("5件をＣＳＶファイルに出力しました：") + d.txtName;
+        QCOMPARE(d.lblMsg, usual + QStringLiteral("（CP932 にない文字 2 個を ? にしました）"));
+        QVERIFY(!contents(d.txtName).contains("'="));
+
+        RunOptions utf8;
+        utf8.encoding = csv_format::Encoding::Utf8;
+        db.app.settings.formulaGuard = true;
+        QCOMPARE(CreateCsv(d, s, utf8).result, qint16(0));
+        QCOMPARE(d.lblMsg, usual);
+        QVERIFY2(contents(d.txtName).contains("\"'=HYPERLINK(") && contents(d.txtName).contains(",\"'-5\",-5\r\n"),
+                 contents(d.txtName).constData());
     }
 
     void optionsInHelp()
