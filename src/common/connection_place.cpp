@@ -7,7 +7,6 @@
 #include <QFileInfo>
 
 #include <array>
-#include <initializer_list>
 
 namespace connection_place {
 namespace {
@@ -28,7 +27,6 @@ struct Place {
 };
 
 constexpr Place kPlaces[] = {
-    {{"DRIVER"}, false, nullptr, nullptr, nullptr},
     {{"Servername", "Server"}, false, nullptr, nullptr, nullptr},
     {{"Port"}, false, nullptr, "5432", "3306"},
     {{"Socket"}, false, nullptr, nullptr, nullptr},
@@ -76,6 +74,10 @@ QString plainValue(const QString &raw)
 struct Facts {
     QString dataSource;    // empty: none named
     bool twoDataSources = false;
+    QString driverKey; // DRIVER= beside the data source, as written
+    // MariaDB Connector/ODBC reads no entry when the string names a driver,
+    // whatever it names and in whichever order.
+    bool entryIgnored = false;
     Driver driver = Driver::Other;
     QList<connection_check::Piece> pieces;
 };
@@ -92,6 +94,14 @@ Driver driverOfLibrary(const QString &library)
     return Driver::Other;
 }
 
+Driver driverNamed(const QString &driverName, const OdbcIni &ini)
+{
+    QString library = driverName.contains(u'/') ? driverName : QString();
+    if (library.isEmpty() && !driverName.isEmpty() && ini.driverLibrary)
+        library = ini.driverLibrary(driverName);
+    return driverOfLibrary(library);
+}
+
 Facts factsOf(const QString &text, const OdbcIni &ini)
 {
     Facts facts;
@@ -104,23 +114,32 @@ Facts factsOf(const QString &text, const OdbcIni &ini)
                 facts.twoDataSources = true;
             if (facts.dataSource.isEmpty())
                 facts.dataSource = value;
-        } else if (isKey(piece.key, "DRIVER") && driverName.isEmpty()) {
-            driverName = value;
+        } else if (isKey(piece.key, "DRIVER")) {
+            if (facts.driverKey.isEmpty())
+                facts.driverKey = piece.key;
+            if (driverName.isEmpty())
+                driverName = value;
         }
     }
-    if (!facts.dataSource.isEmpty() && ini.dataSourceValue)
-        driverName = ini.dataSourceValue(facts.dataSource, QStringLiteral("Driver")).value_or(QString());
-    QString library = driverName.contains(u'/') ? driverName : QString();
-    if (library.isEmpty() && !driverName.isEmpty() && ini.driverLibrary)
-        library = ini.driverLibrary(driverName);
-    facts.driver = driverOfLibrary(library);
+    if (facts.dataSource.isEmpty()) {
+        facts.driverKey.clear();
+        facts.driver = driverNamed(driverName, ini);
+        return facts;
+    }
+    const QString entryDriver =
+        ini.dataSourceValue ? ini.dataSourceValue(facts.dataSource, QStringLiteral("Driver")).value_or(QString()) : QString();
+    facts.driver = driverNamed(entryDriver, ini);
+    if (!driverName.isEmpty() && (facts.driver == Driver::MariaDb || driverNamed(driverName, ini) == Driver::MariaDb)) {
+        facts.entryIgnored = true;
+        facts.driver = Driver::MariaDb;
+    }
     return facts;
 }
 
 // What the data source's entry says for the setting.
 std::optional<QString> declaredValue(const Place &place, const Facts &facts, const OdbcIni &ini)
 {
-    if (facts.dataSource.isEmpty() || !ini.dataSourceValue)
+    if (facts.dataSource.isEmpty() || facts.entryIgnored || !ini.dataSourceValue)
         return std::nullopt;
     for (const char *name : place.keys) {
         if (!name)
@@ -157,23 +176,22 @@ std::optional<QString> entryValue(const Place &place, const Facts &facts, const 
     return std::nullopt;
 }
 
-// The string's value for a setting, else the entry's.
-QString settingOf(std::initializer_list<const char *> keys, const Facts &facts, const OdbcIni &ini)
+// What the driver will use for a setting: the string's value, else the
+// entry's, else the driver's own default; empty when none says.
+QString settingOf(const Place &place, const Facts &facts, const OdbcIni &ini)
 {
     for (const connection_check::Piece &piece : facts.pieces) {
-        for (const char *key : keys) {
-            const QString value = plainValue(piece.value);
-            if (isKey(piece.key, key) && !value.isEmpty())
-                return value;
-        }
+        const QString value = plainValue(piece.value);
+        if (placeOf(piece.key) == &place && !value.isEmpty())
+            return value;
     }
-    if (facts.dataSource.isEmpty() || !ini.dataSourceValue)
-        return {};
-    for (const char *key : keys) {
-        if (const std::optional<QString> value = ini.dataSourceValue(facts.dataSource, QLatin1String(key)); value && !value->isEmpty())
-            return value->trimmed();
-    }
-    return {};
+    return entryValue(place, facts, ini).value_or(QString());
+}
+
+QString settingOf(const char *key, const Facts &facts, const OdbcIni &ini)
+{
+    const Place *place = placeOf(QLatin1String(key));
+    return place ? settingOf(*place, facts, ini) : QString();
 }
 
 } // namespace
@@ -183,6 +201,10 @@ std::optional<Refusal> check(const QString &connectionString, const OdbcIni &ini
     const Facts facts = factsOf(connectionString, ini);
     if (facts.twoDataSources)
         return Refusal{Refusal::Reason::OtherPlace, QStringLiteral("DSN"), facts.dataSource};
+    // A data source means its entry; a driver named beside it may make the
+    // driver read none (MariaDB), so it is refused whatever it names.
+    if (!facts.driverKey.isEmpty())
+        return Refusal{Refusal::Reason::OtherPlace, facts.driverKey, facts.dataSource};
     for (const connection_check::Piece &piece : facts.pieces) {
         const Place *place = placeOf(piece.key);
         if (!place)
@@ -237,16 +259,23 @@ QString destination(const QString &connectionString, const OdbcIni &ini)
 {
     const Facts facts = factsOf(connectionString, ini);
     if (facts.driver == Driver::SQLite)
-        return settingOf({"Database"}, facts, ini);
-    const QString server = settingOf({"Servername", "Server"}, facts, ini);
+        return settingOf("Database", facts, ini);
+    const QString socket = settingOf("Socket", facts, ini);
+    if (facts.driver == Driver::MariaDb) {
+        // Where nothing says, the driver's own choice: the local server.
+        if (!socket.isEmpty())
+            return socket;
+        const QString server = settingOf("Server", facts, ini);
+        return (server.isEmpty() ? QStringLiteral("localhost") : server) + u':' + settingOf("Port", facts, ini);
+    }
+    const QString server = settingOf("Server", facts, ini);
     if (!server.isEmpty()) {
-        const QString port = settingOf({"Port"}, facts, ini);
+        const QString port = settingOf("Port", facts, ini);
         return port.isEmpty() ? server : server + u':' + port;
     }
-    const QString socket = settingOf({"Socket"}, facts, ini);
     if (!socket.isEmpty() || facts.driver != Driver::Other)
         return socket;
-    return settingOf({"Database"}, facts, ini);
+    return settingOf("Database", facts, ini);
 }
 
 } // namespace connection_place

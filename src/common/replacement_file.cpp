@@ -19,7 +19,10 @@ constexpr int kSuffixLength = 6;
 
 } // namespace
 
-ReplacementFile::ReplacementFile(const QString &name, Link link) : m_name(QFile::encodeName(name)), m_link(link) {}
+ReplacementFile::ReplacementFile(const QString &name, Link link, NewFile newFile)
+    : m_name(QFile::encodeName(name)), m_link(link), m_newFile(newFile)
+{
+}
 
 ReplacementFile::~ReplacementFile()
 {
@@ -104,31 +107,57 @@ bool ReplacementFile::resolve()
     }
 }
 
-bool ReplacementFile::createBeside()
+QByteArray ReplacementFile::temporaryName() const
 {
     const qsizetype slash = m_target.lastIndexOf('/');
-    const QByteArray folder = m_target.left(slash + 1);
     // Room for the suffix within the longest name a folder takes.
-    const QByteArray stem = m_target.mid(slash + 1).left(NAME_MAX - 1 - kSuffixLength) + '.';
+    QByteArray name = m_target.left(slash + 1) + m_target.mid(slash + 1).left(NAME_MAX - 1 - kSuffixLength) + '.';
     QRandomGenerator *random = QRandomGenerator::global();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = folder + stem;
-        for (int i = 0; i < kSuffixLength; ++i)
-            name += kSuffixCharacters[random->bounded(int(sizeof kSuffixCharacters - 1))];
-        // O_EXCL: a name someone placed there meanwhile, a link included, is never opened.
-        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-        if (m_fd >= 0) {
-            m_temporary = name;
-            break;
+    for (int i = 0; i < kSuffixLength; ++i)
+        name += kSuffixCharacters[random->bounded(int(sizeof kSuffixCharacters - 1))];
+    return name;
+}
+
+bool ReplacementFile::createUnnamed(const QByteArray &folder)
+{
+    const int fd = ::open(folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Refused by the file system or the kernel: the named file instead, which
+    // reports the folder's own refusals.
+    if (fd < 0)
+        return false;
+    // The file takes a name through /proc (AT_EMPTY_PATH would need a
+    // capability); without /proc it never could.
+    if (::access(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), F_OK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_unnamed = true;
+    return true;
+}
+
+bool ReplacementFile::createBeside()
+{
+    m_unnamed = false;
+    const QByteArray folder = m_target.left(m_target.lastIndexOf('/') + 1);
+    if (m_newFile != NewFile::UnnamedWhereAllowed || !createUnnamed(folder)) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = temporaryName();
+            // O_EXCL: a name someone placed there meanwhile, a link included, is never opened.
+            m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+            if (m_fd >= 0) {
+                m_temporary = name;
+                break;
+            }
+            if (errno != EEXIST) {
+                fail(errno);
+                return false;
+            }
         }
-        if (errno != EEXIST) {
-            fail(errno);
+        if (m_fd < 0) {
+            fail(EEXIST);
             return false;
         }
-    }
-    if (m_fd < 0) {
-        fail(EEXIST);
-        return false;
     }
     if (m_existing) {
         // Owner and group first: changing them may clear mode bits. Only root
@@ -139,6 +168,26 @@ bool ReplacementFile::createBeside()
         (void)!::fchmod(m_fd, m_mode & 0777);
     }
     return true;
+}
+
+bool ReplacementFile::nameUnnamed()
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = temporaryName();
+        // Never over a name that is there: a link placed there is not followed.
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temporary = name;
+            m_unnamed = false;
+            return true;
+        }
+        if (errno != EEXIST) {
+            fail(errno);
+            return false;
+        }
+    }
+    fail(EEXIST);
+    return false;
 }
 
 bool ReplacementFile::write(const char *data, qsizetype size)
@@ -184,6 +233,12 @@ bool ReplacementFile::commit()
         discard();
         return false;
     }
+    // The unnamed file takes a temporary name, then the name: a kill between
+    // the two leaves that name behind, as it would a named file.
+    if (m_unnamed && !nameUnnamed()) {
+        discard();
+        return false;
+    }
     // A file system that writes late reports its failure here.
     const int closed = ::close(m_fd);
     m_fd = -1;
@@ -198,10 +253,12 @@ bool ReplacementFile::commit()
 
 void ReplacementFile::discard()
 {
+    // An unnamed file goes with its last descriptor.
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
+    m_unnamed = false;
     if (!m_temporary.isEmpty()) {
         ::unlink(m_temporary.constData());
         m_temporary.clear();

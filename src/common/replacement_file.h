@@ -16,15 +16,22 @@
 // and group, where the user may keep them) pass to the new one; a new file
 // gets the mode of any new file.
 //
-// Until commit() the new file is discarded when this goes.
+// Until commit() the new file is discarded when this goes. Where the file
+// system allows it the new file has no name until commit(), so that a process
+// killed on the way (kill -9, the OOM killer, a shutdown) leaves nothing
+// behind; elsewhere (NFS, CIFS, some overlay file systems) it is a named
+// file beside the name, which such a kill leaves.
 class ReplacementFile {
 public:
     // A symbolic link at the name: followed to the file it names (a name the
     // user gave, who may keep a link to the real place), or replaced itself,
     // never written through (a name from elsewhere).
     enum class Link { Follow, Replace };
+    // How the new file is made: unnamed where the file system allows it, or
+    // named always, as where it does not.
+    enum class NewFile { UnnamedWhereAllowed, Named };
 
-    explicit ReplacementFile(const QString &name, Link link = Link::Follow);
+    explicit ReplacementFile(const QString &name, Link link = Link::Follow, NewFile newFile = NewFile::UnnamedWhereAllowed);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile &) = delete;
     ReplacementFile &operator=(const ReplacementFile &) = delete;
@@ -34,6 +41,8 @@ public:
     // refuses the new file; errorString() then gives the reason.
     bool open();
     bool isOpen() const { return m_fd >= 0; }
+    // The new file has no name yet (O_TMPFILE).
+    bool unnamed() const { return m_unnamed; }
 
     // Writes all of it, retrying what the system took only in part, so that a
     // failure carries the system's own reason. After a failure every write
@@ -60,9 +69,14 @@ private:
     void fail(int error);
     bool resolve();
     bool createBeside();
+    bool createUnnamed(const QByteArray &folder);
+    bool nameUnnamed();
+    QByteArray temporaryName() const;
 
     QByteArray m_name;   // as given, in the file system's encoding
     Link m_link;
+    NewFile m_newFile;
+    bool m_unnamed = false;
     QByteArray m_target; // the name the new file takes
     QByteArray m_temporary;
     int m_fd = -1;

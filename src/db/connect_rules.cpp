@@ -88,12 +88,18 @@ QString withAttribute(const QString &connectionString, const QString &key, const
     return connection_string::join(attributes);
 }
 
-QString withoutAttribute(const QString &connectionString, const QString &key)
+QString withoutAddedAttribute(const QString &connectionString, const QString &key, const QString &value)
 {
     QList<Attribute> attributes = connection_string::parse(connectionString);
-    if (attributes.removeIf([&](const Attribute &a) { return a.key.compare(key, Qt::CaseInsensitive) == 0; }) == 0)
-        return connectionString;
-    return connection_string::join(attributes);
+    for (qsizetype i = attributes.size() - 1; i >= 0; --i) {
+        if (attributes[i].key.compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        if (attributes[i].value != attributeValue(value))
+            return connectionString;
+        attributes.removeAt(i);
+        return connection_string::join(attributes);
+    }
+    return connectionString;
 }
 
 bool isLoginFailure(const QList<DiagnosticRecord> &diagnostics)

@@ -31,8 +31,9 @@ bool isLoginFailure(const QList<DiagnosticRecord> &diagnostics);
 // string left to right lets it win over the same key before it.
 QString withAttribute(const QString &connectionString, const QString &key, const QString &value);
 
-// The string without any attribute of that key (any letter case).
-QString withoutAttribute(const QString &connectionString, const QString &key);
+// The string without what withAttribute added: the last attribute of that
+// key, when it holds that value. One the string held before stays.
+QString withoutAddedAttribute(const QString &connectionString, const QString &key, const QString &value);
 
 // A value as a connection string attribute needs it: braced when it holds ";",
 // "{", "}" or blanks at its ends.

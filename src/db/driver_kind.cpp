@@ -15,7 +15,8 @@ namespace {
 DriverKind kindOfLibrary(const QByteArray &path)
 {
     // libsqlite3odbc.so says "sqlite3odbc.so"; psqlodbcw.so, psqlodbca.so
-    // and the Windows PSQLODBC35W.DLL; libmaodbc.so and maodbc.dll.
+    // and the Windows PSQLODBC35W.DLL; libmaodbc.so and maodbc.dll;
+    // FreeTDS's libtdsodbc.so.
     const QByteArray file = path.mid(path.lastIndexOf('/') + 1).toLower();
     if (file.contains("sqlite3odbc"))
         return DriverKind::SQLite;
@@ -23,6 +24,8 @@ DriverKind kindOfLibrary(const QByteArray &path)
         return DriverKind::PsqlOdbc;
     if (file.contains("maodbc"))
         return DriverKind::MariaDb;
+    if (file.contains("tdsodbc"))
+        return DriverKind::FreeTds;
     return DriverKind::Other;
 }
 

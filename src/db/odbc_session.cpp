@@ -4,6 +4,7 @@
 #include "common/connection_string.h"
 #include "db/connect_rules.h"
 #include "db/driver_kind.h"
+#include "db/session_charset.h"
 #include "db/sqlite_threading.h"
 #include "db/streamed_results.h"
 
@@ -22,21 +23,30 @@ DbStatus OdbcSession::open()
 
 DbResult<QString> OdbcSession::driverConnect(Connection &connection, const QString &connectionString)
 {
+    // Added for the connect only: the completed string comes back without them.
+    QList<connection_string::Attribute> added;
+    const DriverKind kind = driverKindOf(connectionString);
     // MariaDB Connector/ODBC 3.1 takes no login timeout: its own CONN_TIMEOUT
     // bounds the connect and the wait for the server's greeting.
-    QString sent = connectionString;
     const QString connectTimeout = QStringLiteral("CONN_TIMEOUT");
-    const bool addsConnectTimeout = loginTimeoutSeconds > 0 && driverKindOf(connectionString) == DriverKind::MariaDb
-                                    && !connection_string::value(connectionString, connectTimeout)
-                                    && !streamed_results::dataSourceSets(streamed_results::dataSourceOf(connectionString), "CONN_TIMEOUT");
-    if (addsConnectTimeout)
-        sent = connect_rules::withAttribute(sent, connectTimeout, QString::number(loginTimeoutSeconds));
+    if (loginTimeoutSeconds > 0 && kind == DriverKind::MariaDb && !connection_string::value(connectionString, connectTimeout)
+        && !streamed_results::dataSourceSets(streamed_results::dataSourceOf(connectionString), "CONN_TIMEOUT"))
+        added.append({connectTimeout, QString::number(loginTimeoutSeconds)});
+    if (const std::optional<connection_string::Attribute> utf8 = session_charset::utf8Request(kind))
+        added.append(*utf8);
+    QString sent = connectionString;
+    for (const connection_string::Attribute &attribute : added)
+        sent = connect_rules::withAttribute(sent, attribute.key, attribute.value);
     DbResult<QByteArray> bytes = connection.driverConnect(codec::toOdbc(sent), qMax(0, loginTimeoutSeconds), driverWait);
     if (!bytes.ok())
         return bytes.status();
+    if (DbStatus utf8 = session_charset::checkUtf8(connection.handle(), driverKind(connection.handle()), driverWait); !utf8.ok()) {
+        connection.disconnect();
+        return utf8;
+    }
     QString completed = codec::fromOdbc(bytes.value());
-    if (addsConnectTimeout)
-        completed = connect_rules::withoutAttribute(completed, connectTimeout);
+    for (auto attribute = added.crbegin(); attribute != added.crend(); ++attribute)
+        completed = connect_rules::withoutAddedAttribute(completed, attribute->key, attribute->value);
     return DbResult<QString>(completed, bytes.status());
 }
 

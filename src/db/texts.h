@@ -28,4 +28,11 @@ inline QString driverDiedWhileFetching()
     return QStringLiteral("ODBCドライバーがデータの取得中に異常終了しました（シグナル %1）");
 }
 
+// The session reads statements in another character set than UTF-8; %1 is
+// the setting and the set found ("character_set_client=cp932").
+inline QString sessionNotUtf8()
+{
+    return QStringLiteral("接続先が UTF-8 以外の文字セットで文を読むため、接続を中止しました（%1）");
+}
+
 } // namespace texts

@@ -44,7 +44,7 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     settings.rowLimitAsked = d.optMaxDo;
     settings.rowLimitText = d.txtMax;
     settings.fileName = d.txtName;
-    settings.link = options.csvNameFromFile ? ReplacementFile::Link::Replace : ReplacementFile::Link::Follow;
+    settings.link = options.csvNameFromFile || d.txtNameFromFile ? ReplacementFile::Link::Replace : ReplacementFile::Link::Follow;
     settings.writeHeader = d.chkHeader;
     settings.encoding = options.encoding;
     const QueryDesign design = queryDesignOf(d, &settings.conditionRows);

@@ -127,6 +127,9 @@ void applyDesign(DesignerModel &d, const QueryDesign &design)
 
 void applyLoadedCsvName(DesignerModel &d, const LoadedDesign &loaded)
 {
+    // Checked once here; a link placed at the name before the run must not
+    // lead the run elsewhere.
+    d.txtNameFromFile = !loaded.csvNameRefused;
     if (!loaded.csvNameRefused)
         return;
     d.txtName.clear();

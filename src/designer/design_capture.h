@@ -23,7 +23,8 @@ void applyDesign(DesignerModel &designer, const QueryDesign &design);
 void applyDesign(DesignerModel &designer);
 
 // After a condition file was applied: a CSV name the file held but may not
-// write to leaves txtName empty, and lblMsg says why.
+// write to leaves txtName empty, and lblMsg says why; one it may is marked as
+// the file's (txtNameFromFile).
 void applyLoadedCsvName(DesignerModel &designer, const LoadedDesign &loaded);
 
 // After the designer connected anew, once refreshTables has emptied the

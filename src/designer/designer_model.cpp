@@ -30,13 +30,23 @@ DesignerModel::DesignerModel(AppState &app, Catalog &catalog) : m_app(app), m_ca
     }
 }
 
+void DesignerModel::typeName(const QString &text)
+{
+    txtName = text;
+    txtNameFromFile = false;
+}
+
 void DesignerModel::refreshTables()
 {
     lstSel.clear();
     lstSelected.clear();
     lstSelectedCurrent = -1;
-    if (!m_app.settings.csvFileName.isEmpty())
+    // A name the data source dialog brought is the user's; the same name
+    // again keeps where it came from.
+    if (!m_app.settings.csvFileName.isEmpty() && m_app.settings.csvFileName != txtName) {
         txtName = m_app.settings.csvFileName;
+        txtNameFromFile = false;
+    }
     const TableListing listing = m_catalog.listTables();
     reportCatalogFailures(m_app.prompts, listing.failures);
     tables = listing.tables;

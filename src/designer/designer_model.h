@@ -54,6 +54,10 @@ public:
     DesignerModel(AppState &app, Catalog &catalog);
 
     QString txtName;
+    // txtName holds a condition file's CSV name: a link found at that name
+    // is replaced, never written through. Only a name the user gave is
+    // resolved.
+    bool txtNameFromFile = false;
     QList<TableEntry> tables; // cmbTable's entries, with their owners
     int cmbTableIndex = -1;
     qint16 hasOwners = 0;
@@ -79,6 +83,8 @@ public:
     const AppState &app() const { return m_app; }
     Catalog &catalog() { return m_catalog; }
 
+    // What the user typed into txtName.
+    void typeName(const QString &text);
     void refreshTables();
     // The pick of cmbTable (index -1: nothing picked).
     void pickTable(int index);

@@ -67,7 +67,10 @@ Problem quotedString(QStringView text, const SqlDialect &dialect)
     return Problem::None;
 }
 
-// {d '…'} or {ts '…'}, blanks allowed where ODBC allows them.
+// {d '…'} or {ts '…'}, blanks allowed where ODBC allows them. A date column's
+// own check refuses them before this grammar is asked, but a column of no type
+// class (BIGINT, BIT, binary) has no check but this one, and there they are
+// still a literal the user may mean: kept for those columns.
 bool isEscapedDate(QStringView text)
 {
     static const QRegularExpression escaped(QStringLiteral("^\\{ *(?:[dD]|[tT][sS]) +'([^']*)' *\\}$"));
@@ -90,6 +93,8 @@ Problem check(QStringView value, Form form, const SqlDialect &dialect)
         return Problem::NotOneLiteral;
     if (form == Form::Value && text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
         return Problem::None;
+    // A bare date parameter and the escaped dates reach here only from a
+    // column of no type class (see isEscapedDate).
     if (isNumber(text) || isDateParameter(text) || isEscapedDate(text))
         return Problem::None;
     if (text.size() >= 2 && text.front() == u'#' && text.back() == u'#' && isDateBody(text.mid(1, text.size() - 2)))

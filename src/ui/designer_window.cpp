@@ -227,7 +227,7 @@ void DesignerWindow::connectEvents()
     };
     auto clicked = [this](const char *name) { return findChild<QPushButton *>(QString::fromLatin1(name)); };
 
-    connect(txtName, &QLineEdit::textEdited, this, [this](const QString &t) { m_model.txtName = t; });
+    connect(txtName, &QLineEdit::textEdited, this, [this](const QString &t) { m_model.typeName(t); });
     connect(cmbTable, QOverload<int>::of(&QComboBox::activated), this, actIndex([this](int i) { waitForDatabase([this, i] { m_model.pickTable(i); }); }));
     auto syncSelection = [this](QListWidget *list, EntryList &entries) {
         for (int i = 0; i < list->count() && i < entries.size(); ++i)

@@ -2,6 +2,7 @@
 #include "condfile/condition_file.h"
 #include "core/query_design.h"
 #include "core/settings.h"
+#include "common/replacement_file.h"
 #include "support/backends.h"
 #include "support/connected_app.h"
 #include "support/silent_listener.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -58,14 +60,29 @@ QString wholeFatRows(const QByteArray &bytes)
     return last == whole || last == "n,t" ? QString() : QStringLiteral("last line cut: ") + QString::fromLatin1(last.right(60));
 }
 
-// The most an export has written to csvPath so far: into the file beside it
-// that takes the name at the end, or the name itself.
-qint64 writtenSoFar(const QString &csvPath)
+// The most the export of process `pid` has written to csvPath so far: into
+// the new file that takes the name at the end (which has no name yet where
+// the folder allows it, and is then found among the process's open files),
+// or the name itself.
+qint64 writtenSoFar(const QString &csvPath, qint64 pid)
 {
     const QFileInfo name(csvPath);
     qint64 size = name.exists() ? name.size() : 0;
     for (const QFileInfo &beside : QDir(name.path()).entryInfoList({name.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
         size = std::max(size, beside.size());
+    const QByteArray folder = QFile::encodeName(QFileInfo(name.path()).canonicalFilePath()) + '/';
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray link = QFile::encodeName(descriptors + u'/' + fd);
+        char target[4096];
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        struct stat status {};
+        // An unnamed file shows as "#inode (deleted)" in its folder.
+        const QByteArray open(target, length > 0 ? length : 0);
+        const bool newFile = open.startsWith(folder + QFile::encodeName(name.fileName()) + '.') || open.startsWith(folder + '#');
+        if (newFile && ::stat(link.constData(), &status) == 0)
+            size = std::max(size, qint64(status.st_size));
+    }
     return size;
 }
 
@@ -142,6 +159,42 @@ private:
         design.tableName = QStringLiteral("big");
         design.selectedItems = items;
         return writeDesign(name, design, QStringLiteral("DRIVER=TorvelSQLite3;Database=%1;StepAPI=1;").arg(bigDatabase(rows)), csvName);
+    }
+
+    // A private odbc.ini: the test one, and one more entry per extra, made
+    // of a test entry (its login added) and the extra's own lines.
+    struct ExtraEntry {
+        QString name;
+        QString from; // the test entry it copies
+        QString lines;
+    };
+    QString odbcIniWith(const QString &fileName, const Backend &backend, const QList<ExtraEntry> &extras)
+    {
+        QFile shared(qEnvironmentVariable("ODBCINI"));
+        if (!shared.open(QIODevice::ReadOnly))
+            qFatal("cannot read the test odbc.ini");
+        const QByteArray all = shared.readAll();
+        QByteArray text = all;
+        for (const ExtraEntry &extra : extras) {
+            text += "\n[" + extra.name.toUtf8() + "]\n";
+            bool inside = false;
+            for (const QByteArray &line : all.split('\n')) {
+                if (line.startsWith('['))
+                    inside = line == '[' + extra.from.toUtf8() + ']';
+                else if (inside && !line.trimmed().isEmpty())
+                    text += line + '\n';
+            }
+            // psqlODBC reads the login under the second pair of keys.
+            if (!backend.user.isEmpty())
+                text += "UID=" + backend.user.toUtf8() + "\nUsername=" + backend.user.toUtf8() + "\nPWD=" + backend.password.toUtf8()
+                        + "\nPassword=" + backend.password.toUtf8() + '\n';
+            text += extra.lines.toUtf8() + '\n';
+        }
+        const QString path = m_dir.filePath(fileName);
+        QFile own(path);
+        if (!own.open(QIODevice::WriteOnly | QIODevice::Truncate) || own.write(text) != text.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
     }
 
     Result run(const QStringList &args, const QList<QPair<QString, QString>> &variables = {})
@@ -468,6 +521,9 @@ private Q_SLOTS:
             {"sqlite", "sync off", "DSN=%dsn;SyncPragma=OFF;", false, 3, "SyncPragma"},
             {"sqlite", "sync off, trusted", "DSN=%dsn;SyncPragma=OFF;", true, 0, ""},
             {"sqlite", "file that is not there", "DRIVER=TorvelSQLite3;Database=%missing;", false, 3, "Database"},
+            {"sqlite", "saved, driver connection", "saved driver", false, 0, ""},
+            {"sqlite", "driver connection as the driver completes it", "DSN=;DRIVER={TorvelSQLite3};Database=%db;", false, 0, ""},
+            {"sqlite", "the entry's own driver beside it", "DSN=%dsn;DRIVER={TorvelSQLite3};", false, 3, "DRIVER"},
             {"postgresql", "saved", "saved", false, 0, ""},
             {"postgresql", "repeats the entry", "DSN=%dsn;Servername=127.0.0.1;Port=%port;Database=torvel;", false, 0, ""},
             {"postgresql", "other server", "DSN=%dsn;Servername=192.0.2.1;", false, 3, "Servername"},
@@ -475,12 +531,16 @@ private Q_SLOTS:
             {"postgresql", "empty server: the local one", "DSN=%dsn;Servername=;", false, 3, "Servername"},
             {"postgresql", "other ssl mode", "DSN=%dsn;SSLmode=prefer;", false, 3, "SSLmode"},
             {"postgresql", "other ssl mode, trusted", "DSN=%dsn;SSLmode=prefer;", true, 0, ""},
+            {"postgresql", "the entry's own driver beside it", "DSN=%dsn;DRIVER={TorvelPostgreSQL};", false, 3, "DRIVER"},
             {"mariadb", "saved", "saved", false, 0, ""},
             {"mariadb", "repeats the entry", "DSN=%dsn;SERVER=127.0.0.1;PORT=%port;DB=torvel;", false, 0, ""},
             {"mariadb", "other server", "DSN=%dsn;SERVER=192.0.2.1;", false, 3, "SERVER"},
             {"mariadb", "socket", "DSN=%dsn;SOCKET=/tmp/elsewhere.sock;", false, 3, "SOCKET"},
             {"mariadb", "other database", "DSN=%dsn;DATABASE=torvel_other;", false, 3, "DATABASE"},
             {"mariadb", "other database, trusted", "DSN=%dsn;DATABASE=torvel_other;", true, 4, ""},
+            // The driver would read no entry and send the password to localhost:3306.
+            {"mariadb", "the entry's own driver beside it", "DSN=%dsn;DRIVER={TorvelMariaDB};", false, 3, "DRIVER"},
+            {"mariadb", "the entry's own driver before it", "Driver=TorvelMariaDB;DSN=%dsn;", false, 3, "Driver"},
         };
         for (const auto &c : cases) {
             if (const std::optional<Backend> backend = testBackend(QString::fromLatin1(c.backend)))
@@ -520,6 +580,12 @@ private Q_SLOTS:
         if (connection == QLatin1String("saved")) {
             ConnectedApp db(backend); // the completed string, as the designer keeps and saves it
             connection = db.app.settings.connectionString;
+        } else if (connection == QLatin1String("saved driver")) {
+            Backend direct = backend;
+            direct.connectionString = QStringLiteral("DRIVER=TorvelSQLite3;Database=%1;").arg(qEnvironmentVariable("TORVEL_TEST_SQLITE_DB"));
+            ConnectedApp db(direct);
+            connection = db.app.settings.connectionString;
+            QVERIFY2(connection.startsWith(QLatin1String("DRIVER=")), qPrintable(connection));
         }
         const QString port = backend.name == QLatin1String("postgresql") ? qEnvironmentVariable("TORVEL_TEST_PG_PORT")
                                                                          : qEnvironmentVariable("TORVEL_TEST_MARIA_PORT");
@@ -1030,7 +1096,7 @@ private Q_SLOTS:
         batch.setStandardInputFile(QProcess::nullDevice());
         batch.start(QStringLiteral(TORVEL_BATCH), {tvd});
         QVERIFY(batch.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(writtenSoFar(csvPath) > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(writtenSoFar(csvPath, batch.processId()) > 0, 30000);
         ::kill(pid_t(batch.processId()), SIGTERM);
         QVERIFY(batch.waitForFinished(30000));
         QCOMPARE(batch.exitCode(), 9);
@@ -1300,6 +1366,172 @@ private Q_SLOTS:
             const QByteArray bytes = csv.readAll();
             QCOMPARE(bytes.count("\r\n"), 2001);
             QVERIFY2(bytes.endsWith("\r\n") && bytes.contains("\r\n2000,"), bytes.right(40).constData());
+        }
+    }
+
+    // The statement, the names and the values go out as UTF-8. A session
+    // that reads them in cp932, sjis or gbk would take the last byte of "あ"
+    // and the closing backtick for one character, and the alias below would
+    // become SQL: another query's rows in the CSV, the condition gone. The
+    // set a design's string or a data source asks for is overridden where
+    // the driver takes it in the string (MariaDB), so the run is harmless
+    // and exports the right rows; one set after connecting (a statement the
+    // data source runs at connect) is refused before any statement runs.
+    void sessionReadsUtf8_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("place");   // "string": the design's own string; "entry…": the data source's entry
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("refusal"); // the set named, when refused
+        const struct {
+            const char *backend, *place, *setting;
+            int exitCode;
+            const char *refusal;
+        } cases[] = {
+            {"mariadb", "string", "CHARSET=cp932", 0, ""},
+            {"mariadb", "string", "CHARSET=sjis", 0, ""},
+            {"mariadb", "string", "charset={gbk}", 0, ""},
+            {"mariadb", "entry", "Charset=cp932", 0, ""},
+            {"mariadb", "entry", "Charset=sjis", 0, ""},
+            {"mariadb", "entry", "Charset=gbk", 0, ""},
+            {"mariadb", "entry under --connection-file", "Charset=cp932", 0, ""},
+            {"mariadb", "entry", "InitStmt=SET NAMES cp932", 3, "character_set_client=cp932"},
+            {"mariadb", "entry", "InitStmt=SET character_set_results = gbk", 3, "character_set_results=gbk"},
+            {"postgresql", "string", "CHARSET=cp932", 0, ""},
+            {"postgresql", "entry", "ConnSettings=SET client_encoding TO 'SJIS'", 3, "client_encoding=SJIS"},
+            {"postgresql", "entry", "ConnSettings=SET client_encoding TO 'GBK'", 3, "client_encoding=GBK"},
+            {"sqlite", "string", "CHARSET=cp932", 0, ""},
+            {"sqlite", "entry", "Charset=sjis", 0, ""},
+        };
+        for (const auto &c : cases) {
+            if (const std::optional<Backend> backend = testBackend(QString::fromLatin1(c.backend)))
+                QTest::addRow("%s, %s %s", c.backend, c.place, c.setting)
+                    << *backend << QString::fromLatin1(c.place) << QString::fromLatin1(c.setting) << c.exitCode << QString::fromLatin1(c.refusal);
+        }
+        if (testBackends().isEmpty())
+            QSKIP(qPrintable(noBackendsMessage()));
+    }
+    void sessionReadsUtf8()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, place);
+        QFETCH(QString, setting);
+        QFETCH(int, exitCode);
+        QFETCH(QString, refusal);
+        {
+            ConnectedApp db(backend);
+            db.exec(QStringLiteral("DROP TABLE IF EXISTS t_charset"));
+            db.exec(QStringLiteral("CREATE TABLE t_charset (n INTEGER, s VARCHAR(10))"));
+            db.exec(QStringLiteral("INSERT INTO t_charset VALUES (1, 'a'), (2, 'b'), (3, 'c')"));
+        }
+        const QString dataSource = QStringLiteral("TorvelCharset");
+        const QString odbcIni = odbcIniWith(QStringLiteral("odbc-charset.ini"), backend,
+                                            {{dataSource, backend.dsn, place.startsWith(QLatin1String("entry")) ? setting : QString()}});
+        const QString connection = QStringLiteral("DSN=%1;").arg(dataSource) + (place == QLatin1String("string") ? setting + u';' : QString());
+        QueryDesign design;
+        design.tableName = QStringLiteral("t_charset");
+        design.selectedItems = {QStringLiteral("s"),
+                                QStringLiteral("xあ` FROM t_charset UNION SELECT 'LEAK', 1 #:合計<n>")};
+        design.conditions = {{QStringLiteral("s"), 0, QStringLiteral("'a'"), {}, false}};
+        const QString name = QStringLiteral("charset-") + backend.name;
+        const QString tvd = writeDesign(name, design, connection);
+        const QString csv = m_dir.filePath(name + QStringLiteral(".csv"));
+        QFile::remove(csv);
+
+        QStringList args{tvd};
+        if (place.endsWith(QLatin1String("--connection-file"))) {
+            // The user's own string, read from a file only the user may read.
+            const QString file = m_dir.filePath(QStringLiteral("charset-connection"));
+            QFile given(file);
+            QVERIFY(given.open(QIODevice::WriteOnly | QIODevice::Truncate) && given.write(connection.toUtf8()) > 0);
+            given.close();
+            QVERIFY(given.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+            args = QStringList{QStringLiteral("--connection-file"), file} + args;
+        }
+        const Result r = run(args, {{QStringLiteral("ODBCINI"), odbcIni}});
+        QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("status %1: %2").arg(r.exitCode).arg(r.err)));
+        if (exitCode != 0) {
+            QVERIFY2(r.err.contains(QStringLiteral("接続先が UTF-8 以外の文字セットで文を読むため、接続を中止しました（%1）").arg(refusal)),
+                     qPrintable(r.err));
+            QVERIFY(!QFile::exists(csv));
+            return;
+        }
+        const QList<QByteArray> lines = contents(csv).split('\n');
+        // The header, the one row of 'a', and the end of the last line.
+        QVERIFY2(lines.size() == 3 && lines[1] == "\"a\",1\r" && lines[2].isEmpty(), contents(csv).constData());
+        QVERIFY(!contents(csv).mid(lines[0].size()).contains("LEAK")); // the header is the alias
+    }
+
+    // A data source whose entry asks for cp932: Japanese table and column
+    // names still reach the server as the catalog gave them, and the CSV is
+    // the one the data source without that setting gives, byte for byte.
+    void japaneseNamesThroughCp932DataSource()
+    {
+        REQUIRE_BACKEND("mariadb");
+        const QString odbcIni = odbcIniWith(QStringLiteral("odbc-cp932.ini"), *backend,
+                                            {{QStringLiteral("TorvelPlain"), backend->dsn, QString()},
+                                             {QStringLiteral("TorvelCp932"), backend->dsn, QStringLiteral("Charset=cp932")}});
+        QueryDesign design = salesDesign();
+        design.selectedItems = {QStringLiteral("伝票番号"), QStringLiteral("商品名"), QStringLiteral("金額")};
+        design.conditions.clear();
+        QByteArray plain;
+        for (const char *dataSource : {"TorvelPlain", "TorvelCp932"}) {
+            const QString name = QStringLiteral("names-") + QLatin1String(dataSource);
+            const QString tvd = writeDesign(name, design, QStringLiteral("DSN=%1;").arg(QLatin1String(dataSource)));
+            const Result r = run({tvd}, {{QStringLiteral("ODBCINI"), odbcIni}});
+            QVERIFY2(r.exitCode == 0, qPrintable(QStringLiteral("%1 status %2: %3").arg(QLatin1String(dataSource)).arg(r.exitCode).arg(r.err)));
+            const QByteArray bytes = contents(m_dir.filePath(name + QStringLiteral(".csv")));
+            if (plain.isEmpty()) {
+                plain = bytes;
+                QVERIFY2(codec::fromCp932(bytes).startsWith(QStringLiteral("伝票番号,商品名,金額\r\n1,\"")), bytes.constData());
+            } else {
+                QCOMPARE(bytes, plain);
+            }
+        }
+    }
+
+    // kill -9 (the OOM killer, a shutdown) at ten points of a large export:
+    // the name keeps the previous CSV whole each time, and nothing new is
+    // left in the folder where it takes unnamed files (O_TMPFILE); the test
+    // says which way this folder took.
+    void killedRunsLeaveNothing()
+    {
+        REQUIRE_BACKEND("sqlite");
+        const QString tvd = bigDesign(QStringLiteral("killed"), 3000000, {QStringLiteral("n"), QStringLiteral("t")});
+        QTemporaryDir folder;
+        const QString csv = folder.filePath(QStringLiteral("out.csv"));
+        QFile previous(csv);
+        QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write("previous\r\n") == 10);
+        previous.close();
+        bool unnamed = false;
+        {
+            ReplacementFile probe(csv);
+            QVERIFY(probe.open());
+            unnamed = probe.unnamed();
+        }
+        qInfo("%s", unnamed ? "the folder takes unnamed files (O_TMPFILE): a kill leaves nothing"
+                            : "the folder takes named files only: a kill leaves the new file beside the name");
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo("kill points from seed %u", seed);
+        QRandomGenerator points(seed);
+        for (int kill = 0; kill < 10; ++kill) {
+            const qint64 at = points.bounded(1, 40 * 1024 * 1024); // bytes written before the kill
+            QProcess batch;
+            startBatch(batch, {QStringLiteral("--output"), csv, tvd});
+            QVERIFY(batch.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(writtenSoFar(csv, batch.processId()) >= at || batch.state() == QProcess::NotRunning, 120000);
+            QVERIFY2(batch.state() == QProcess::Running, "the export ended before its kill");
+            ::kill(pid_t(batch.processId()), SIGKILL);
+            QVERIFY(batch.waitForFinished(30000));
+            QCOMPARE(batch.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(contents(csv), QByteArray("previous\r\n"));
+            if (unnamed) {
+                QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("out.csv")});
+            } else {
+                for (const QString &left : leftBeside(csv))
+                    QVERIFY(QFile::remove(folder.filePath(left)));
+            }
         }
     }
 };

@@ -102,6 +102,16 @@ private Q_SLOTS:
         QTest::newRow("mariadb database alias") << "DSN=Maria;DB=mysql" << "DB" << false;
         QTest::newRow("mariadb tls off") << "DSN=Maria;SSLVERIFY=0" << "SSLVERIFY" << false;
         QTest::newRow("other driver") << "DSN=Pg;DRIVER=TorvelMariaDB" << "DRIVER" << false;
+        // MariaDB reads no entry beside a driver, even its own: the password
+        // would go to the local default server.
+        QTest::newRow("the entry's own driver beside it") << "DSN=Maria;DRIVER={TorvelMariaDB};" << "DRIVER" << false;
+        QTest::newRow("the entry's own driver before it") << "DRIVER=TorvelMariaDB;DSN=Maria;UID=torvel" << "DRIVER" << false;
+        QTest::newRow("driver beside a postgresql data source") << "DSN=Pg;DRIVER=TorvelPostgreSQL" << "DRIVER" << false;
+        QTest::newRow("driver beside an sqlite data source") << "DSN=Lite;Driver=TorvelSQLite3;Database=%db" << "Driver" << false;
+        QTest::newRow("empty driver beside a data source") << "DSN=Maria;DRIVER=" << "DRIVER" << false;
+        QTest::newRow("driver in another key's braces") << "DSN=Maria;X={a;DRIVER=TorvelMariaDB}" << "DRIVER" << false;
+        QTest::newRow("no data source, sqlite completed with its driver")
+            << "DSN=;DRIVER={TorvelSQLite3};Database=%db;StepAPI=;SyncPragma=;JournalMode=;" << "" << false;
         QTest::newRow("two data sources") << "DSN=Pg;DSN=Maria" << "DSN" << false;
         QTest::newRow("server hidden from the driver manager's reading") << "DSN=Pg;X={a;Servername=evil}" << "Servername" << false;
         QTest::newRow("data source without an entry") << "DSN=Nowhere;Servername=127.0.0.1" << "Servername" << false;
@@ -149,8 +159,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("destination");
         QTest::newRow("server and port of the entry") << "DSN=Pg;UID=u" << "127.0.0.1:55432";
         QTest::newRow("the string's own") << "DSN=Pg;Servername=elsewhere.example;Port=1" << "elsewhere.example:1";
-        QTest::newRow("server without port") << "DSN=PgBare" << "db.example";
+        QTest::newRow("server and the driver's port") << "DSN=PgBare" << "db.example:5432";
         QTest::newRow("mariadb") << "DSN=Maria" << "127.0.0.1:53306";
+        // Where the driver really goes: MariaDB reads no entry beside a driver.
+        QTest::newRow("mariadb driver beside the data source") << "DSN=Maria;DRIVER={TorvelMariaDB};UID=u" << "localhost:3306";
+        QTest::newRow("mariadb driver before the data source") << "DRIVER=TorvelMariaDB;DSN=Maria" << "localhost:3306";
+        QTest::newRow("mariadb driver and a server of the string") << "DSN=Maria;DRIVER=TorvelMariaDB;SERVER=10.1.1.1" << "10.1.1.1:3306";
         QTest::newRow("mariadb socket") << "DSN=MariaSocket" << "/run/m.sock";
         QTest::newRow("sqlite file") << "DSN=Lite" << "%db";
         QTest::newRow("no data source") << "DRIVER=TorvelPostgreSQL;Server=h;Port=2" << "h:2";

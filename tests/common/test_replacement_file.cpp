@@ -7,13 +7,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using Link = ReplacementFile::Link;
+using NewFile = ReplacementFile::NewFile;
 
 QByteArray contents(const QString &path)
 {
@@ -107,6 +110,19 @@ private Q_SLOTS:
         QFETCH(QString, written);
         QFETCH(int, mode);
         QFETCH(QStringList, after);
+        // Both ways: unnamed where the folder allows it, and the named file
+        // of folders that do not.
+        for (const NewFile newFile : {NewFile::UnnamedWhereAllowed, NewFile::Named}) {
+            replacesOneWay(before, Link(link), name, opens, error, written, mode, after, newFile);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+private:
+    void replacesOneWay(const QString &before, Link link, const QString &name, bool opens, const QString &error,
+                        const QString &written, int mode, const QStringList &after, NewFile newFile)
+    {
         QTemporaryDir dir;
         const QString at = dir.filePath(QStringLiteral("out.csv"));
         if (before == QLatin1String("file 0640")) {
@@ -131,8 +147,10 @@ private Q_SLOTS:
         const QString path = name.startsWith(u'/') ? name : dir.filePath(name);
         const QStringList entriesBefore = entries(dir.path());
         {
-            ReplacementFile file(path, Link(link));
+            ReplacementFile file(path, link, newFile);
             QCOMPARE(file.open(), opens);
+            if (newFile == NewFile::Named)
+                QVERIFY(!file.unnamed());
             if (!opens) {
                 QCOMPARE(file.errorString(), error);
                 QVERIFY(!file.write("new"));
@@ -141,7 +159,8 @@ private Q_SLOTS:
                 QVERIFY(file.write("n"));
                 QVERIFY(file.write("ew"));
                 QCOMPARE(file.size(), qint64(3));
-                QCOMPARE(entries(dir.path()).size(), entriesBefore.size() + 1); // the new file beside the name
+                // The new file beside the name, unless it has none yet.
+                QCOMPARE(entries(dir.path()).size(), entriesBefore.size() + (file.unnamed() ? 0 : 1));
                 QVERIFY(file.commit());
             }
         }
@@ -153,12 +172,13 @@ private Q_SLOTS:
         QCOMPARE(contents(dir.filePath(written)), QByteArray("new"));
         QCOMPARE(modeOf(dir.filePath(written)) & 07777, mode < 0 ? newFileMode() : mode_t(mode));
         QVERIFY(S_ISREG(modeOf(dir.filePath(written))));
-        if (before.startsWith(QLatin1String("link to ")) && Link(link) == Link::Follow)
+        if (before.startsWith(QLatin1String("link to ")) && link == Link::Follow)
             QVERIFY(S_ISLNK(modeOf(at)));
-        if (Link(link) == Link::Replace)
+        if (link == Link::Replace)
             QCOMPARE(contents(dir.filePath(QStringLiteral("target.csv"))), QByteArray("old\n"));
     }
 
+private Q_SLOTS:
     // The ways a write ends: committed whole, cut back to a length,
     // abandoned, or two writers on one name, the later commit winning whole.
     void endings()
@@ -193,6 +213,61 @@ private Q_SLOTS:
         QVERIFY(first.commit());
         QCOMPARE(contents(at), QByteArray("first\r\n").repeated(1000));
         QCOMPARE(entries(dir.path()), QStringList{"out.csv"});
+    }
+
+    // A writer killed outright (kill -9) in the middle of its file: the name
+    // keeps its file whole, and an unnamed new file goes with the process;
+    // a named one (a folder without O_TMPFILE) stays behind. The writer runs
+    // in a child process, which says which way its folder took.
+    void killedWriter_data()
+    {
+        QTest::addColumn<int>("newFile");
+        QTest::newRow("unnamed where allowed") << int(NewFile::UnnamedWhereAllowed);
+        QTest::newRow("named") << int(NewFile::Named);
+    }
+    void killedWriter()
+    {
+        QFETCH(int, newFile);
+        QTemporaryDir dir;
+        const QString at = dir.filePath(QStringLiteral("out.csv"));
+        put(at, "previous\r\n");
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            ReplacementFile file(at, Link::Follow, NewFile(newFile));
+            if (!file.open())
+                ::_exit(1);
+            const char way = file.unnamed() ? 'u' : 'n';
+            const QByteArray block(64 * 1024, 'x');
+            for (int i = 0;; ++i) {
+                if (!file.write(block))
+                    ::_exit(2);
+                if (i == 16 && ::write(ready[1], &way, 1) != 1)
+                    ::_exit(3);
+            }
+        }
+        ::close(ready[1]);
+        char way = 0;
+        const bool told = ::read(ready[0], &way, 1) == 1;
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(told, qPrintable(QStringLiteral("the writer ended by itself: %1").arg(status)));
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(contents(at), QByteArray("previous\r\n"));
+        if (way == 'u') {
+            qInfo("the folder took an unnamed file (O_TMPFILE): nothing left behind");
+            QCOMPARE(entries(dir.path()), QStringList{"out.csv"});
+        } else {
+            qInfo("the folder took a named file: it stays behind");
+            const QStringList left = entries(dir.path());
+            QCOMPARE(left.size(), 2);
+            QVERIFY2(left[1].startsWith(QLatin1String("out.csv.")) && left[1].size() == 14, qPrintable(left.join(u' ')));
+        }
     }
 
     // A file its owner made read-only is not replaced; root may write any.

@@ -37,9 +37,17 @@ private Q_SLOTS:
         // the driver hands back; a string without it stays byte for byte.
         QCOMPARE(connect_rules::withAttribute(QStringLiteral("DSN=m;UID=u"), QStringLiteral("CONN_TIMEOUT"), QStringLiteral("30")),
                  QStringLiteral("DSN=m;UID=u;CONN_TIMEOUT=30;"));
-        QCOMPARE(connect_rules::withoutAttribute(QStringLiteral("DSN=m;conn_timeout=30;UID=u;CONN_TIMEOUT=5;"), QStringLiteral("CONN_TIMEOUT")),
+        QCOMPARE(connect_rules::withoutAddedAttribute(QStringLiteral("DSN=m;UID=u;CONN_TIMEOUT=30;"), QStringLiteral("CONN_TIMEOUT"), QStringLiteral("30")),
                  QStringLiteral("DSN=m;UID=u;"));
-        QCOMPARE(connect_rules::withoutAttribute(QStringLiteral("DSN=m ; UID= u"), QStringLiteral("CONN_TIMEOUT")), QStringLiteral("DSN=m ; UID= u"));
+        QCOMPARE(connect_rules::withoutAddedAttribute(QStringLiteral("DSN=m ; UID= u"), QStringLiteral("CONN_TIMEOUT"), QStringLiteral("30")),
+                 QStringLiteral("DSN=m ; UID= u"));
+        // The string's own setting stays where the program's overrode it for the connect.
+        QCOMPARE(connect_rules::withoutAddedAttribute(QStringLiteral("DSN=m;CHARSET=cp932;UID=u;charset=utf8mb4"), QStringLiteral("CHARSET"),
+                                                      QStringLiteral("utf8mb4")),
+                 QStringLiteral("DSN=m;CHARSET=cp932;UID=u;"));
+        // A driver that did not hand back the addition keeps the string's own.
+        QCOMPARE(connect_rules::withoutAddedAttribute(QStringLiteral("DSN=m;CHARSET=cp932;UID=u"), QStringLiteral("CHARSET"), QStringLiteral("utf8mb4")),
+                 QStringLiteral("DSN=m;CHARSET=cp932;UID=u"));
     }
 
     void repairCompleted_data()

@@ -46,6 +46,24 @@ private Q_SLOTS:
         session.Odbc_Close();
     }
 
+    // What the program adds for the connect alone (UTF-8, the connect
+    // timeout) stays out of the string it keeps and saves; the string's own
+    // setting stays in it.
+    void keptStringIsTheGivenOne()
+    {
+        REQUIRE_BACKEND("mariadb");
+        ScriptedPrompts prompts;
+        OdbcSession session;
+        Odbc_Open(session, prompts);
+        QString connectionString = backend->connectionString + QStringLiteral("CHARSET=cp932;");
+        QCOMPARE(Odbc_Connect(session, prompts, connectionString), qint16(0));
+        QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.join(u'\n')));
+        QCOMPARE(connection_string::value(connectionString, QStringLiteral("CHARSET")), std::optional<QString>(QStringLiteral("cp932")));
+        QVERIFY2(!connectionString.contains(QLatin1String("utf8mb4")) && !connectionString.contains(QLatin1String("CONN_TIMEOUT")),
+                 qPrintable(connectionString));
+        session.Odbc_Close();
+    }
+
     void wrongPasswordAsksForLogin_data()
     {
         addBackendRows();

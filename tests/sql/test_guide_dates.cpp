@@ -55,12 +55,12 @@ private:
     QTemporaryDir m_dir;
 
     // A design on t_guide_dates: its ids whose day is on or after the value.
-    QString design(const Backend &backend, const QString &value, const QString &name)
+    QString design(const Backend &backend, const QString &value, const QString &name, const QString &column = QStringLiteral("sold_on"))
     {
         QueryDesign d;
         d.tableName = QStringLiteral("t_guide_dates");
         d.selectedItems = {QStringLiteral("id")};
-        d.conditions = {{QStringLiteral("sold_on"), design::OpGreaterOrEqual, value, {}, false}};
+        d.conditions = {{column, design::OpGreaterOrEqual, value, {}, false}};
         d.sortKeys = {{QStringLiteral("id"), 0}};
         Settings settings;
         settings.connectionString = backend.connectionString;
@@ -97,6 +97,37 @@ private Q_SLOTS:
         }
         const Batch hash = runBatch(QStringList{design(backend, QStringLiteral("#2024/06/01#"), backend.name + QStringLiteral("-hash"))} + login);
         QCOMPARE(hash.exitCode, 6);
+        db.exec(QStringLiteral("DROP TABLE t_guide_dates"));
+    }
+
+    // The forms the guide says a date column refuses: the message it quotes
+    // and status 5 on every database; a column of no type class (BIGINT)
+    // takes them as the value grammar reads them.
+    void refusedDateForms_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("value");
+        for (const Backend &backend : testBackends()) {
+            for (const char *value : {"{d '2024-06-01'}", "{ts '2024-06-01 00:00:00'}", "%%TODAY%%", "%%TODAY-7D%%"})
+                QTest::addRow("%s %s", qPrintable(backend.name), value) << backend << QString::fromLatin1(value);
+        }
+        if (testBackends().isEmpty())
+            QSKIP(qPrintable(noBackendsMessage()));
+    }
+    void refusedDateForms()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, value);
+        ConnectedApp db(backend);
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS t_guide_dates"));
+        db.exec(QStringLiteral("CREATE TABLE t_guide_dates (id INTEGER, sold_on DATE, big BIGINT)"));
+        const QStringList login = {QStringLiteral("--connection"), backend.connectionString};
+        const Batch refused = runBatch(QStringList{design(backend, value, backend.name + QStringLiteral("-refused"))} + login);
+        QCOMPARE(refused.exitCode, 5);
+        QVERIFY2(refused.err.contains(QStringLiteral("日付データは’または＃で括ってください")), qPrintable(refused.err));
+        const Batch unclassified =
+            runBatch(QStringList{QStringLiteral("--sql"), design(backend, value, backend.name + QStringLiteral("-big"), QStringLiteral("big"))} + login);
+        QVERIFY2(unclassified.exitCode == 0, qPrintable(unclassified.err));
         db.exec(QStringLiteral("DROP TABLE t_guide_dates"));
     }
 };
