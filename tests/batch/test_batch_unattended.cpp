@@ -346,6 +346,8 @@ private Q_SLOTS:
         d.txtName = m_dir.filePath(QStringLiteral("designer-") + backendName + QStringLiteral(".csv"));
         RecordingSeams seams(db.app);
         RunSeams s = seams.seams();
+        // The HYPERLINK value holds double quotes: keep them doubled.
+        db.prompts.answers.enqueue(Answer::No);
         const RunOutcome cp932 = CreateCsv(d, s);
         QCOMPARE(cp932.result, qint16(0));
         const QString usual = QStringLiteral("5件をＣＳＶファイルに出力しました：") + d.txtName;
@@ -355,6 +357,7 @@ private Q_SLOTS:
         RunOptions utf8;
         utf8.encoding = csv_format::Encoding::Utf8;
         db.app.settings.formulaGuard = true;
+        db.prompts.answers.enqueue(Answer::No);
         QCOMPARE(CreateCsv(d, s, utf8).result, qint16(0));
         QCOMPARE(d.lblMsg, usual);
         QVERIFY2(contents(d.txtName).contains("\"'=HYPERLINK(") && contents(d.txtName).contains(",\"'-5\",-5\r\n"),
