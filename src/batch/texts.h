@@ -141,7 +141,7 @@ inline constexpr char usage[] =
     "  design fails its checks; 6 the statement, a fetch, creating the CSV file or a\n"
     "  write failed or timed out, or --unmappable fail met a character CP932 lacks;\n"
     "  7 the conversion failed; 8 fewer rows than --min-rows; 9 interrupted (SIGINT,\n"
-    "  SIGTERM, SIGHUP: the rows written so far stay); 10 --lock: another run holds\n"
-    "  the lock\n";
+    "  SIGTERM, SIGHUP: the rows written so far stay); 10 another run holds the\n"
+    "  lock (--lock)\n";
 
 } // namespace texts

@@ -371,7 +371,7 @@ private Q_SLOTS:
         QVERIFY(help.waitForFinished());
         const QByteArray text = help.readAllStandardOutput();
         for (const char *option : {"--lock", "--log FILE", "--min-rows N", "--retry N", "--retry-wait SECONDS",
-                                   "--unmappable replace|fail", "--formula-guard", "8 fewer rows", "10 --lock"})
+                                   "--unmappable replace|fail", "--formula-guard", "8 fewer rows", "10 another run holds the"})
             QVERIFY2(text.contains(option), option);
     }
 };
