@@ -86,12 +86,15 @@ ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const Q
     }
 }
 
-qint16 Odbc_Connect(OdbcSession &session, Prompts &prompts, QString &connectionString, const ServerWait &wait)
+qint16 Odbc_Connect(OdbcSession &session, Prompts &prompts, QString &connectionString, const ServerWait &wait,
+                    DbError *failure)
 {
     const ConnectOutcome outcome = connectCompleting(session, prompts, connectionString, wait);
     if (outcome.givenUp)
         return -1;
     if (outcome.rc == kError || outcome.rc == kInvalidHandle || outcome.rc == kNoData) {
+        if (failure)
+            *failure = outcome.error;
         prompts.showMessage(texts::connectErrorPrefix() + odbcErrorText(outcome.error));
         return -1;
     }

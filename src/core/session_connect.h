@@ -42,8 +42,10 @@ ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const Q
 
 // Connects with connectionString; on success the completed string replaces
 // it. 0 connected, -1 failed or cancelled (after the "error" box), or the
-// wait given up (without it).
-qint16 Odbc_Connect(OdbcSession &session, Prompts &prompts, QString &connectionString, const ServerWait &wait = {});
+// wait given up (without it). `failure`, when given, gets the driver's report
+// of a failed connect.
+qint16 Odbc_Connect(OdbcSession &session, Prompts &prompts, QString &connectionString, const ServerWait &wait = {},
+                    DbError *failure = nullptr);
 
 // Reconnects with the remembered string, which replaces connectionString.
 qint16 Odbc_Restore(OdbcSession &session, Prompts &prompts, const QString &rememberedConnectionString,
