@@ -2,9 +2,10 @@
 # Makes the guide's pictures, docs/images/*.png, again: builds torvel-render,
 # makes the demo database "TorvelDemo" as scripts/run-demo.sh does, draws every
 # window under a virtual display and makes the files small (pngquant, optipng).
-# As root the windows are drawn over a private, empty /tmp and /home, so that
-# the condition file window's folder tree shows nothing of this machine, and
-# the demo folder appears where a user's checkout would have it.
+# As root the windows are drawn over a private, empty /tmp and /home holding
+# only a copy of the demo folder, where a user's checkout would have it; the
+# condition file window's folder tree shows the branch down to it and nothing
+# of this machine, and its drive is /home, not a mount of its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -25,14 +26,18 @@ export ODBCSYSINI="$demo" ODBCINI="$demo/odbc.ini" LC_ALL=C.UTF-8
 shown=/home/user/torvel/build/demo
 
 # Every window on a large screen; then the designer as it fits a 1366×768
-# laptop screen, and a 2560×1440 screen at 200 % (QT_SCALE_FACTOR=2).
+# laptop screen, and a 2560×1440 screen at 200 % (QT_SCALE_FACTOR=2). On the
+# small screens a real window manager (openbox) frames the windows, so that
+# the designer takes the size it has on a desktop, the real title bar and
+# borders subtracted.
 draw() { # SCREEN SCALE OUTDIR
-  local render=(env QT_SCALE_FACTOR="$2" xvfb-run -a -s "-screen 0 $1" "$root/build/src/torvel-render" "$3"
-                "DSN=TorvelDemo;")
+  local display=(xvfb-run -a -s "-screen 0 ${1}x24")
+  [ "$1" = 1280x1024 ] || display=(bash "$root/scripts/window-manager-session.sh" --screen "$1")
+  local render=(env QT_SCALE_FACTOR="$2" "${display[@]}" "$root/build/src/torvel-render" "$3" "DSN=TorvelDemo;")
   if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
     # The virtual display's socket goes into the private /tmp as well.
     unshare --mount bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -m 700 /tmp/runtime &&
-                             mount -t tmpfs tmpfs /home && mkdir -p "$1" && mount --bind "$2" "$1" &&
+                             mount -t tmpfs tmpfs /home && mkdir -p "$1" && cp -a "$2/." "$1" &&
                              shown=$1 && shift 2 && XDG_RUNTIME_DIR=/tmp/runtime exec "$@" "$shown"' \
       render "$shown" "$demo" "${render[@]}"
   else
@@ -40,11 +45,11 @@ draw() { # SCREEN SCALE OUTDIR
     "${render[@]}" "$demo"
   fi
 }
-draw 1280x1024x24 1 "$drawn"
+draw 1280x1024 1 "$drawn"
 for screen in 1366x768:1:1366x768 2560x1440:2:200; do
   IFS=: read -r size scale name <<<"$screen"
   mkdir -p "$drawn/$name"
-  draw "${size}x24" "$scale" "$drawn/$name"
+  draw "$size" "$scale" "$drawn/$name"
   cp "$drawn/$name/frmExcel-design.png" "$drawn/frmExcel-design-$name.png"
 done
 

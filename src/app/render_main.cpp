@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
@@ -46,6 +47,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 #include <cstdio>
@@ -156,6 +158,20 @@ void waitUntilActive(QWidget *window)
 // reached, and in a box across a switch to another window and a context
 // menu. The window manager gives the focus to a window as it appears, and
 // back to the designer when that one goes.
+// The folder tree of a picture shows the branch down to the demo folder and
+// nothing else of the machine that draws it.
+void treeOnlyTo(QWidget *window, const QDir &demo)
+{
+    auto *tree = window->findChild<QTreeView *>(QStringLiteral("dirDir"));
+    auto *folders = tree ? qobject_cast<QFileSystemModel *>(tree->model()) : nullptr;
+    if (!folders)
+        return;
+    folders->setNameFilters(demo.absolutePath().split(u'/', Qt::SkipEmptyParts));
+    folders->setNameFilterDisables(false);
+    // AllDirs would keep every folder whatever its name.
+    folders->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
 void focusPictures(DesignerWindow &designer, const QDir &out)
 {
     QLabel other(texts::demoOtherApplication());
@@ -308,8 +324,10 @@ int main(int argc, char **argv)
     save(&extend, out, QStringLiteral("frmExtend"));
 
     ConditionFileDialog conditionFiles(app, ConditionFileDialog::Purpose::Save);
+    treeOnlyTo(&conditionFiles, demo);
     save(&conditionFiles, out, QStringLiteral("frmRead"));
     FolderDialog folder(app);
+    treeOnlyTo(&folder, demo);
     save(&folder, out, QStringLiteral("frmDir"));
     VersionDialog about(app, &designer);
     save(&about, out, QStringLiteral("frmVer"));

@@ -1,10 +1,12 @@
-// torvel-batch: runs a saved condition file without windows, through the same
-// model and code path as the designer.
+// torvel-batch: runs a saved condition file without windows: the file's design
+// becomes a run plan, as the designer's rows do, and the plan an export.
 #include "batch/batch_seams.h"
 #include "batch/connection_file.h"
 #include "batch/convert_step.h"
 #include "batch/exit_codes.h"
 #include "batch/interrupt_watcher.h"
+#include "batch/run_lock.h"
+#include "batch/run_log.h"
 #include "batch/terminal_prompts.h"
 #include "batch/texts.h"
 #include "common/connection_check.h"
@@ -13,14 +15,19 @@
 #include "condfile/condition_file.h"
 #include "condfile/texts.h"
 #include "core/app_state.h"
+#include "db/connect_rules.h"
 #include "db/odbc_catalog.h"
 #include "db/odbc_ini.h"
-#include "designer/create_csv.h"
-#include "designer/design_capture.h"
-#include "designer/designer_model.h"
+#include "designer/catalog_failures.h"
+#include "export/export_job.h"
+#include "export/run_plan.h"
 #include "core/session_connect.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
 
 #include <clocale>
 #include <cstdio>
@@ -30,6 +37,7 @@
 namespace {
 
 constexpr qlonglong kLongestTimeout = 2147483; // seconds
+constexpr qlonglong kMostRetries = 100;
 
 struct Options {
     bool sqlOnly = false;
@@ -41,6 +49,13 @@ struct Options {
     bool replaceQuotes = false;
     csv_format::Encoding encoding = csv_format::Encoding::Cp932;
     int timeout = 0; // seconds; 0: none
+    bool lock = false;       // hold .NAME.lock beside the CSV file for the run
+    QString log;             // append a line per run there
+    qint32 minRows = 0;      // fewer rows keep the previous file
+    int retries = 0;         // connects tried again after a failure that may pass
+    int retryWait = 60;      // seconds between them
+    bool refuseReplaced = false; // --unmappable fail
+    bool formulaGuard = false;
     QString design;
 };
 
@@ -113,6 +128,34 @@ std::optional<Options> parse(const QStringList &args, QString &problem)
                 return std::nullopt;
             }
             o.timeout = int(seconds);
+        } else if (a == QLatin1String("--lock")) {
+            o.lock = true;
+        } else if (a == QLatin1String("--log")) {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            o.log = *v;
+        } else if (a == QLatin1String("--min-rows") || a == QLatin1String("--retry") || a == QLatin1String("--retry-wait")) {
+            const auto v = value();
+            bool number = false;
+            const qlonglong n = v ? v->toLongLong(&number) : 0;
+            const qlonglong most = a == QLatin1String("--min-rows") ? std::numeric_limits<qint32>::max()
+                                 : a == QLatin1String("--retry")    ? kMostRetries
+                                                                    : kLongestTimeout;
+            if (!number || n < 0 || n > most) {
+                problem = texts::countOptionValues().arg(a).arg(most);
+                return std::nullopt;
+            }
+            (a == QLatin1String("--min-rows") ? o.minRows : a == QLatin1String("--retry") ? o.retries : o.retryWait) = int(n);
+        } else if (a == QLatin1String("--unmappable")) {
+            const auto v = value();
+            if (!v || (*v != QLatin1String("replace") && *v != QLatin1String("fail"))) {
+                problem = texts::unmappableOptionValues();
+                return std::nullopt;
+            }
+            o.refuseReplaced = *v == QLatin1String("fail");
+        } else if (a == QLatin1String("--formula-guard")) {
+            o.formulaGuard = true;
         } else if (a.startsWith(QLatin1String("-")) && a != QLatin1String("-")) {
             problem = texts::unknownOption() + a;
             return std::nullopt;
@@ -151,42 +194,26 @@ std::optional<QString> givenConnection(const Options &o, QString &problem)
 
 // Items of the design that the live table no longer has, by name. A
 // condition, a sort key or a grouping column that is gone would run the
-// design wider than it was saved (every row, or totals over larger groups):
-// true then, and the run must not go on. A plain output column that is gone
-// only narrows the export, and is dropped.
-bool reportDropped(const QueryDesign &design, const DesignerModel &d)
+// design wider than it was saved (every row, or totals over larger groups);
+// a plain output column that is gone only narrows the export, and is dropped.
+void reportDropped(const QList<DroppedItem> &dropped)
 {
-    bool widened = false;
-    const bool grouped = std::any_of(design.selectedItems.cbegin(), design.selectedItems.cend(), design::isAggregateEntry);
-    QStringList applied;
-    for (const ListEntry &e : d.lstSelected)
-        applied << e.text;
-    QStringList columns; // of the table as it is now
-    for (const ListEntry &e : d.conditions[0].cmbSitem.entries)
-        columns << e.text;
-    for (const QString &item : design.selectedItems) {
-        if (applied.removeOne(item))
-            continue;
-        if (grouped && !design::isAggregateEntry(item) && !columns.contains(item)) {
-            printError(texts::groupColumnMissing() + shownName(item));
-            widened = true;
-        } else {
-            printError(texts::itemDropped() + shownName(item));
+    for (const DroppedItem &item : dropped) {
+        switch (item.kind) {
+        case DroppedItem::Kind::Item:
+            printError(texts::itemDropped() + shownName(item.name));
+            break;
+        case DroppedItem::Kind::GroupColumn:
+            printError(texts::groupColumnMissing() + shownName(item.name));
+            break;
+        case DroppedItem::Kind::SortColumn:
+            printError(texts::sortColumnMissing() + shownName(item.name));
+            break;
+        case DroppedItem::Kind::ConditionColumn:
+            printError(texts::conditionColumnMissing() + shownName(item.name));
+            break;
         }
     }
-    for (int r = 0; r < design.sortKeys.size(); ++r) {
-        if (r >= DesignerModel::kSortRows || d.sorts[r].cmbKitem.currentText() != design.sortKeys[r].columnName) {
-            printError(texts::sortColumnMissing() + shownName(design.sortKeys[r].columnName));
-            widened = true;
-        }
-    }
-    for (int r = 0; r < design.conditions.size(); ++r) {
-        if (r >= DesignerModel::kConditionRows || d.conditions[r].cmbSitem.currentText() != design.conditions[r].columnName) {
-            printError(texts::conditionColumnMissing() + shownName(design.conditions[r].columnName));
-            widened = true;
-        }
-    }
-    return widened;
 }
 
 // Diagnostics in Japanese arrive intact only in a UTF-8 locale.
@@ -197,27 +224,48 @@ void ensureUtf8Locale()
         std::setlocale(LC_ALL, "C.UTF-8");
 }
 
-} // namespace
+// What a run came to, for --log.
+struct RunReport {
+    QString csvName;
+    qint64 rows = 0;
+    qint64 bytes = 0;
+    qint64 replaced = 0;
+};
 
-int main(int argc, char **argv)
+QString characterName(char32_t c)
 {
-    QCoreApplication application(argc, argv);
-    ensureUtf8Locale();
+    return QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0')).toUpper();
+}
 
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() == 2 && arguments[1] == QLatin1String("--help")) {
-        std::fputs(texts::usage, stdout);
-        return kExitWritten;
+// A connect failure that may pass when tried again: the link (SQLSTATE class
+// 08) or the server's answer timed out. A refused login never is.
+bool mayPass(const DbError &failure)
+{
+    if (connect_rules::isLoginFailure(failure.records))
+        return false;
+    return std::any_of(failure.records.cbegin(), failure.records.cend(), [](const DiagnosticRecord &r) {
+        return r.state.startsWith(QLatin1String("08")) || r.state == QLatin1String("HYT00") || r.state == QLatin1String("HYT01");
+    }) && std::none_of(failure.records.cbegin(), failure.records.cend(), [](const DiagnosticRecord &r) {
+        return r.state == QLatin1String("28000");
+    });
+}
+
+// Waits between connects; false when a signal came meanwhile.
+bool waitBeforeRetry(int seconds)
+{
+    QDeadlineTimer deadline(qint64(seconds) * 1000);
+    while (!deadline.hasExpired()) {
+        if (InterruptWatcher::interrupted())
+            return false;
+        QThread::msleep(quint64(std::min<qint64>(200, std::max<qint64>(deadline.remainingTime(), 1))));
     }
-    if (arguments.size() == 2 && arguments[1] == QLatin1String("--version")) {
-        std::printf("torvel-batch %s\n", version::fullVersion().toUtf8().constData());
-        return kExitWritten;
-    }
+    return !InterruptWatcher::interrupted();
+}
+
+int run(const Options &o, RunReport &report)
+{
+    const Options *const options = &o;
     QString problem;
-    const std::optional<Options> options = parse(arguments, problem);
-    if (!options)
-        return usage(problem);
-
     InterruptWatcher watcher;
     watcher.setTimeout(options->timeout);
     TerminalPrompts prompts;
@@ -245,6 +293,22 @@ int main(int argc, char **argv)
         printError(texts::csvNameNotCsv());
         return kExitInvalid;
     }
+    // The CSV name is the condition file's unless --output gives one.
+    const QString csvName = options->output.isEmpty() ? app.settings.csvFileName : options->output;
+    report.csvName = csvName;
+    // Held until the run ends, whatever it comes to.
+    std::optional<RunLock> lock;
+    if (options->lock && !options->sqlOnly && !csvName.isEmpty()) {
+        lock.emplace(csvName);
+        if (lock->state() == RunLock::State::Busy) {
+            printError(texts::csvLocked() + shownPath(csvName));
+            return kExitLocked;
+        }
+        if (lock->state() == RunLock::State::Failed) {
+            printError(texts::lockNotTaken().arg(lock->errorString()) + shownPath(lock->path()));
+            return kExitRunFailed;
+        }
+    }
     const std::optional<QString> connection = givenConnection(*options, problem);
     if (!problem.isEmpty()) {
         printError(problem);
@@ -266,67 +330,96 @@ int main(int argc, char **argv)
             return kExitConnection;
         }
     }
-    if (Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString) != 0) {
+    for (int attempt = 0;; ++attempt) {
+        DbError failure;
+        if (Odbc_Connect(app.odbc, app.prompts, app.settings.connectionString, {}, &failure) == 0)
+            break;
         if (watcher.timedOut())
             printError(watcher.timeoutMessage(true));
-        return InterruptWatcher::interrupted() ? kExitInterrupted : kExitConnection;
+        if (InterruptWatcher::interrupted())
+            return kExitInterrupted;
+        if (attempt >= options->retries || watcher.timedOut() || !mayPass(failure))
+            return kExitConnection;
+        printError(texts::connectRetry().arg(options->retryWait).arg(attempt + 1).arg(options->retries));
+        if (!waitBeforeRetry(options->retryWait))
+            return kExitInterrupted;
     }
 
     OdbcCatalog catalog(app.odbc);
-    DesignerModel designer(app, catalog);
-    designer.refreshTables();
-    const bool tableListed = std::any_of(designer.tables.cbegin(), designer.tables.cend(),
-                                         [&](const TableEntry &t) { return t.name == app.design.tableName; });
-    if (!tableListed) {
+    RunSettings settings;
+    settings.rowLimitAsked = app.settings.maxRecords != 0;
+    settings.rowLimitText = QString::number(app.settings.maxRecords);
+    settings.fileName = csvName;
+    settings.link = csvNameFromFile ? ReplacementFile::Link::Replace : ReplacementFile::Link::Follow;
+    settings.writeHeader = app.settings.writeHeader;
+    settings.encoding = options->encoding;
+    const RunPlan plan = prepareRun(app.design, catalog, settings);
+    reportCatalogFailures(app.prompts, plan.catalogFailures);
+    if (app.design.tableName.isEmpty() || plan.status == PlanStatus::TableMissing) {
         printError(texts::tableMissing() + shownName(app.design.tableName));
         return kExitNoTable;
     }
-    applyDesign(designer);
-    if (reportDropped(app.design, designer)) {
+    reportDropped(plan.dropped);
+    if (plan.status == PlanStatus::DesignWidened) {
         printError(texts::wouldWidenDesign());
         return kExitNoTable;
     }
-    if (!options->output.isEmpty())
-        designer.txtName = options->output;
-    if (!options->sqlOnly && designer.txtName.isEmpty()) {
+    if (!options->sqlOnly && csvName.isEmpty()) {
         printError(texts::outputMissing());
         return kExitUsage;
     }
-
-    BatchSeams batchSeams(app);
-    RunSeams seams = batchSeams.seams();
-    RunOptions runOptions;
-    runOptions.encoding = options->encoding;
-    runOptions.onlyBuild = options->sqlOnly;
-    runOptions.csvNameFromFile = csvNameFromFile;
-    RunOutcome outcome;
-    {
-        // The CSV file is the export's to finish, unless the server keeps it waiting.
-        InterruptWatcher::Hold hold(&watcher);
-        outcome = CreateCsv(designer, seams, runOptions);
-    }
-    // A file that cannot be created is the run's failure, not the design's;
-    // the export has already said why.
-    if (outcome.fileNotOpened)
-        return kExitRunFailed;
-    if (!outcome.focus.isEmpty() || (outcome.result != 0 && outcome.statement.isEmpty())) {
-        printError(designer.lblMsg);
+    if (plan.status != PlanStatus::Ready) {
+        printError(plan.message);
         return kExitInvalid;
     }
     if (options->sqlOnly) {
         // Catalog names come from the server: a terminal shows them, it does not obey them.
-        const QByteArray line = (isatty(STDOUT_FILENO) ? terminalText(outcome.statement) : outcome.statement).toUtf8() + '\n';
+        const QString &statement = plan.request.statement;
+        const QByteArray line = (isatty(STDOUT_FILENO) ? terminalText(statement) : statement).toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         return kExitWritten;
     }
-    switch (outcome.result) {
+    BatchSeams batchSeams(app);
+    RunSeams seams = batchSeams.seams();
+    ExportRequest request = plan.request;
+    request.minRows = options->minRows;
+    request.refuseReplaced = options->refuseReplaced;
+    request.formulaGuard = options->formulaGuard;
+    ExportResult exported;
+    {
+        // The CSV file is the export's to finish, unless the server keeps it waiting.
+        InterruptWatcher::Hold hold(&watcher);
+        exported = ExportJob(app, request).run(seams);
+    }
+    report.rows = exported.rows;
+    report.bytes = exported.bytes;
+    report.replaced = exported.replaced;
+    if (exported.replaced > 0) {
+        const ReplacedPlace &at = exported.firstReplaced;
+        const QString place = texts::replacedPlace().arg(at.line).arg(at.column).arg(characterName(at.character));
+        printError((options->refuseReplaced ? texts::replacedRefused() : texts::replacedCharacters()).arg(exported.replaced).arg(place));
+    }
+    switch (exported.withheld) {
+    case Withheld::TooFewRows:
+        printError(texts::tooFewRows().arg(exported.rows).arg(options->minRows) + shownPath(csvName));
+        return kExitTooFewRows;
+    case Withheld::CharactersReplaced:
+        return kExitRunFailed;
+    case Withheld::None:
+        break;
+    }
+    // A file that cannot be created is the run's failure, not the design's;
+    // the export has already said why.
+    if (exported.fileNotOpened)
+        return kExitRunFailed;
+    switch (exported.result) {
     case 0:
         if (options->convert) {
             // The watcher must not end the program while sheetconv still runs:
             // it would replace the workbook after the run said it stopped.
             InterruptWatcher::Hold hold(&watcher);
             bool interrupted = false;
-            const QString failure = runStoredConversion(app.settings, designer.txtName, interrupted);
+            const QString failure = runStoredConversion(app.settings, csvName, interrupted);
             if (!failure.isEmpty()) {
                 printError(failure);
                 return interrupted ? kExitInterrupted : kExitConversion;
@@ -340,6 +433,50 @@ int main(int argc, char **argv)
             printError(watcher.timeoutMessage(false));
             return kExitRunFailed;
         }
-        return outcome.noRows ? kExitNoRows : kExitRunFailed;
+        return exported.noRows ? kExitNoRows : kExitRunFailed;
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    ensureUtf8Locale();
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 2 && arguments[1] == QLatin1String("--help")) {
+        std::fputs(texts::usage, stdout);
+        return kExitWritten;
+    }
+    if (arguments.size() == 2 && arguments[1] == QLatin1String("--version")) {
+        std::printf("torvel-batch %s\n", version::fullVersion().toUtf8().constData());
+        return kExitWritten;
+    }
+    QString problem;
+    const std::optional<Options> options = parse(arguments, problem);
+    if (!options)
+        return usage(problem);
+
+    RunRecord record;
+    record.start = QDateTime::currentDateTime();
+    QElapsedTimer taken;
+    taken.start();
+    RunReport report;
+    report.csvName = options->output;
+    const int status = run(*options, report);
+    if (!options->log.isEmpty()) {
+        record.seconds = double(taken.nsecsElapsed()) / 1e9;
+        record.status = status;
+        record.rows = report.rows;
+        record.bytes = report.bytes;
+        record.replaced = report.replaced;
+        record.conditionFile = QFileInfo(options->design).absoluteFilePath();
+        record.csvFile = report.csvName.isEmpty() ? QString() : QFileInfo(report.csvName).absoluteFilePath();
+        record.message = firstPrintedMessage();
+        // The run's own outcome stands whatever happens to its log.
+        if (const QString failure = appendRunLog(options->log, record); !failure.isEmpty())
+            printError(texts::logNotWritten().arg(failure) + shownPath(options->log));
+    }
+    return status;
 }

@@ -99,8 +99,19 @@ QString shownName(const QString &name)
     return name.size() > kShownCharacters ? text + u'…' : text;
 }
 
+namespace {
+QString g_firstMessage;
+}
+
+const QString &firstPrintedMessage()
+{
+    return g_firstMessage;
+}
+
 void printError(const QString &text)
 {
+    if (g_firstMessage.isEmpty())
+        g_firstMessage = text;
     const QByteArray bytes = terminalText(text).toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);

@@ -28,6 +28,8 @@ private:
 // Prints one line of the program's text on stderr (a message's CRs become
 // line breaks, other control characters "?", see terminalText).
 void printError(const QString &text);
+// The first text printError printed, as it was given; empty when none.
+const QString &firstPrintedMessage();
 
 // Text as it may go to a terminal: line breaks stay (CR becomes LF), every
 // other control or format character, an escape sequence's ESC among them,

@@ -12,6 +12,9 @@ inline QString quotesOptionValues() { return QStringLiteral("--quotes は keep �
 inline QString encodingOptionValues() { return QStringLiteral("--encoding は cp932、utf-8、utf-8-bom のどれかです"); }
 // %1 is the longest timeout.
 inline QString timeoutOptionValues() { return QStringLiteral("--timeout は 1 から %1 までの秒数です"); }
+// %1 is the option, %2 the largest value.
+inline QString countOptionValues() { return QStringLiteral("%1 は 0 から %2 までの整数です"); }
+inline QString unmappableOptionValues() { return QStringLiteral("--unmappable は replace か fail です"); }
 // The option follows.
 inline QString unknownOption() { return QStringLiteral("不明なオプションです: "); }
 inline QString oneConditionFileOnly() { return QStringLiteral("条件ファイルは一つだけ指定してください"); }
@@ -51,6 +54,22 @@ inline QString conditionFileCutShort()
 }
 inline QString outputMissing() { return QStringLiteral("出力（ＣＳＶ）ファイル名がありません（--output で指定してください）"); }
 
+// Runs nobody watches. The CSV file's path follows the first two.
+inline QString csvLocked() { return QStringLiteral("別の実行がこのＣＳＶファイルに書いているため、実行しません（--lock）: "); }
+// %1 is the system's reason; the lock file's path follows.
+inline QString lockNotTaken() { return QStringLiteral("ロックファイルが使えません（%1）: "); }
+// %1 is the rows written, %2 the least asked for; the CSV file's path follows.
+inline QString tooFewRows() { return QStringLiteral("出力が %1 件で、--min-rows の %2 件に足りないため、前のＣＳＶファイルをそのままにしました: "); }
+// %1 is the count, %2 replacedPlace.
+inline QString replacedCharacters() { return QStringLiteral("CP932 にない文字 %1 個を ? に置き換えました（%2）"); }
+inline QString replacedRefused() { return QStringLiteral("CP932 にない文字が %1 個あるため、前のＣＳＶファイルをそのままにしました（--unmappable fail、%2）"); }
+// %1 is the file's line, %2 the column, %3 the character (U+1F600).
+inline QString replacedPlace() { return QStringLiteral("最初: %1 行目 %2 列目 %3"); }
+// %1 is the seconds, %2 the retry, %3 how many are allowed.
+inline QString connectRetry() { return QStringLiteral("接続を %1 秒後にやり直します（%2/%3 回目）"); }
+// %1 is the system's reason; the log's path follows.
+inline QString logNotWritten() { return QStringLiteral("警告: 実行記録を書けません（%1）: "); }
+
 // Connecting and logging in.
 inline QString dataSourceMissing() { return QStringLiteral("接続文字列にデータソースがありません（--connection で指定してください）"); }
 inline QString loginNeedsTerminal() { return QStringLiteral("ログインが必要ですが、端末がないため入力できません"); }
@@ -77,7 +96,9 @@ inline constexpr char rowsDoneFormat[] = "\r%d 件\n";
 inline constexpr char usage[] =
     "usage: torvel-batch [--sql] [--output FILE] [--connection STRING | --connection-file FILE]\n"
     "                    [--trust-connection] [--quotes keep|replace] [--encoding cp932|utf-8|utf-8-bom]\n"
-    "                    [--timeout SECONDS] [--convert] DESIGN.tvd\n"
+    "                    [--timeout SECONDS] [--convert] [--lock] [--log FILE] [--min-rows N]\n"
+    "                    [--retry N] [--retry-wait SECONDS] [--unmappable replace|fail]\n"
+    "                    [--formula-guard] DESIGN.tvd\n"
     "       torvel-batch --help | --version\n"
     "\n"
     "  The connection string: --connection, else --connection-file, else the\n"
@@ -99,13 +120,28 @@ inline constexpr char usage[] =
     "                     they take\n"
     "  --convert          after the export, the conversion the design stores, with\n"
     "                     the sheetconv beside torvel-batch\n"
+    "  --lock             hold a lock on .NAME.lock beside the CSV file for the run;\n"
+    "                     when another run holds it, end at once (status 10)\n"
+    "  --log FILE         append one line per run: start, seconds, status, rows,\n"
+    "                     bytes, characters replaced, condition file, CSV file and\n"
+    "                     the first line of the message, tab-separated\n"
+    "  --min-rows N       fewer rows than N keep the previous CSV file (status 8)\n"
+    "  --retry N          try a connect that failed for a reason that may pass\n"
+    "                     (SQLSTATE 08..., HYT00, HYT01) again, up to N times\n"
+    "  --retry-wait SECONDS  between those tries (default 60)\n"
+    "  --unmappable replace|fail  characters that CP932 lacks become ? (replace,\n"
+    "                     the default), or keep the previous CSV file (fail: status 6)\n"
+    "  --formula-guard    a text value starting with = + - @, a tab or a carriage\n"
+    "                     return gets a leading ' so that a spreadsheet shows it\n"
     "\n"
     "exit status: 0 rows written; 1 no row; 2 bad usage, an unreadable, too large or\n"
     "  cut-short condition file, or a connection file refused; 3 connection failed,\n"
     "  refused or timed out; 4 the design's table, or a column that its\n"
     "  conditions, sort keys or grouping use, is not in the data source; 5 the\n"
     "  design fails its checks; 6 the statement, a fetch, creating the CSV file or a\n"
-    "  write failed or timed out; 7 the conversion failed; 9 interrupted (SIGINT,\n"
-    "  SIGTERM, SIGHUP: the rows written so far stay)\n";
+    "  write failed or timed out, or --unmappable fail met a character CP932 lacks;\n"
+    "  7 the conversion failed; 8 fewer rows than --min-rows; 9 interrupted (SIGINT,\n"
+    "  SIGTERM, SIGHUP: the rows written so far stay); 10 another run holds the\n"
+    "  lock (--lock)\n";
 
 } // namespace texts

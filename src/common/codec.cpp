@@ -199,6 +199,12 @@ QString fromOdbc(QByteArrayView bytes)
     return QString::fromUtf8(bytes);
 }
 
+namespace {
+
+constexpr char32_t kBroken = 0xFFFD; // what bytes that are no UTF-8 are reported as
+
+} // namespace
+
 char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
@@ -211,12 +217,21 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
             encode = encodeTable().data();
         return encode[cp];
     };
-    auto put = [&w](quint16 code) {
-        if (code > 0xFF) {
-            *w++ = char(code >> 8);
-            *w++ = char(code & 0xFF);
+    // The count lives in thread-local memory, which the per-character path
+    // never touches; `what` tells what was replaced, and is only asked then.
+    auto put = [&w](quint16 mapped, auto what) {
+        if (mapped > 0xFF) {
+            *w++ = char(mapped >> 8);
+            *w++ = char(mapped & 0xFF);
         } else {
-            *w++ = code ? char(code) : '?'; // unmappable, or a sequence cut short
+            *w++ = mapped ? char(mapped) : '?'; // unmappable, or a sequence cut short
+            if (Q_UNLIKELY(mapped == 0)) {
+                Replacements &r = t_replacements;
+                if (r.count++ == 0) {
+                    r.first = what();
+                    r.firstField = r.field;
+                }
+            }
         }
     };
     while (p < end) {
@@ -237,7 +252,7 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
         // Kana and kanji are three bytes in UTF-8.
         if ((b & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
             const char32_t cp = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            put(cp >= 0x800 ? code(cp) : 0);
+            put(cp >= 0x800 ? code(cp) : 0, [cp] { return cp >= 0x800 ? cp : kBroken; });
             p += 3;
             continue;
         }
@@ -253,7 +268,7 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
             cp = b & 0x07;
             extra = 3;
         } else {
-            *w++ = '?';
+            put(0, [] { return kBroken; });
             ++p;
             continue;
         }
@@ -262,11 +277,12 @@ char *writeUtf8AsCp932(QByteArrayView utf8, char *w)
             cp = (cp << 6) | (p[taken] & 0x3F);
             ++taken;
         }
-        p += taken;
         // An over-long form (C0 A2 for a double quote) is broken UTF-8, not the
         // ASCII character: it must not slip past the quoting as one.
         const char32_t shortest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        put(taken > extra && cp >= shortest && cp < 0x10000 ? code(cp) : 0);
+        const bool whole = taken > extra && cp >= shortest && cp <= 0x10FFFF;
+        put(whole && cp < 0x10000 ? code(cp) : 0, [whole, cp] { return whole ? cp : kBroken; });
+        p += taken;
     }
     return w;
 }

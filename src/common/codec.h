@@ -39,4 +39,16 @@ constexpr bool isCp932LeadByte(unsigned char byte)
 char *writeUtf8AsCp932(QByteArrayView utf8, char *w);
 void appendUtf8AsCp932(QByteArrayView utf8, QByteArray &out);
 
+// The characters the two above have put "?" for on this thread: how many,
+// and the first (U+FFFD for bytes that were no UTF-8) with the field the
+// caller said it was writing then. Counted where the "?" is written, so that
+// text CP932 holds costs nothing; a run resets it first.
+struct Replacements {
+    qint64 count = 0;
+    char32_t first = 0;
+    int field = 0;      // set by the caller before each field
+    int firstField = 0; // field when the first was replaced
+};
+inline thread_local Replacements t_replacements;
+
 } // namespace codec

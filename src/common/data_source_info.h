@@ -7,4 +7,5 @@ struct DataSourceInfo {
     QString name;
     QString driver;
     bool system = false;
+    bool inUse = false; // the data source the program is connected to, or was last
 };

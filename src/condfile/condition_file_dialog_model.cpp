@@ -11,11 +11,13 @@
 #include "core/session_connect.h"
 #include "core/texts.h"
 #include "db/odbc_ini.h"
+#include "sql/texts.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -240,6 +242,10 @@ void ConditionFileDialogModel::confirm()
         lblFile = folder() + txtFile;
         if (lblFile.right(4).toUpper() != QStringLiteral(".TVD")) {
             lblMsg = texts::conditionFileExtensionNeeded();
+            // The input method types the full stop as U+3002 or U+FF0E: say which.
+            const qsizetype stop = txtFile.indexOf(QRegularExpression(QStringLiteral("[\u3002\uFF0E]")));
+            if (stop >= 0)
+                lblMsg += texts::holdsFullWidth().arg(txtFile.at(stop));
             focusRequest = QStringLiteral("txtFile");
             return;
         }

@@ -40,13 +40,16 @@ void Odbc_Open(OdbcSession &session, Prompts &prompts)
 }
 
 ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const QString &connectionString,
-                                 const ServerWait &wait)
+                                 const ServerWait &wait, const QString &inUse)
 {
     ConnectOutcome outcome;
     QString attempt = connectionString;
     if (!connect_rules::namesDataSource(attempt)) {
         // The string itself is never sent: unixODBC would pick some driver for it.
-        const std::optional<QString> chosen = prompts.chooseDataSource(session.dataSources());
+        QList<DataSourceInfo> sources = session.dataSources();
+        for (DataSourceInfo &source : sources)
+            source.inUse = !inUse.isEmpty() && source.name.compare(inUse, Qt::CaseInsensitive) == 0;
+        const std::optional<QString> chosen = prompts.chooseDataSource(sources);
         if (!chosen) {
             outcome.rc = kNoData;
             return outcome;
@@ -83,12 +86,15 @@ ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const Q
     }
 }
 
-qint16 Odbc_Connect(OdbcSession &session, Prompts &prompts, QString &connectionString, const ServerWait &wait)
+qint16 Odbc_Connect(OdbcSession &session, Prompts &prompts, QString &connectionString, const ServerWait &wait,
+                    DbError *failure)
 {
     const ConnectOutcome outcome = connectCompleting(session, prompts, connectionString, wait);
     if (outcome.givenUp)
         return -1;
     if (outcome.rc == kError || outcome.rc == kInvalidHandle || outcome.rc == kNoData) {
+        if (failure)
+            *failure = outcome.error;
         prompts.showMessage(texts::connectErrorPrefix() + odbcErrorText(outcome.error));
         return -1;
     }

@@ -36,14 +36,16 @@ struct ConnectOutcome {
 // What the driver manager's own dialogs did on Windows: a string that names
 // no data source asks for one, a refused login asks for the login, and the
 // connection is retried. The questions are asked where this is called; only
-// the connects go through `wait`.
+// the connects go through `wait`. The list of data sources marks `inUse`.
 ConnectOutcome connectCompleting(OdbcSession &session, Prompts &prompts, const QString &connectionString,
-                                 const ServerWait &wait = {});
+                                 const ServerWait &wait = {}, const QString &inUse = {});
 
 // Connects with connectionString; on success the completed string replaces
 // it. 0 connected, -1 failed or cancelled (after the "error" box), or the
-// wait given up (without it).
-qint16 Odbc_Connect(OdbcSession &session, Prompts &prompts, QString &connectionString, const ServerWait &wait = {});
+// wait given up (without it). `failure`, when given, gets the driver's report
+// of a failed connect.
+qint16 Odbc_Connect(OdbcSession &session, Prompts &prompts, QString &connectionString, const ServerWait &wait = {},
+                    DbError *failure = nullptr);
 
 // Reconnects with the remembered string, which replaces connectionString.
 qint16 Odbc_Restore(OdbcSession &session, Prompts &prompts, const QString &rememberedConnectionString,

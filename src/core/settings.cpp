@@ -158,6 +158,7 @@ Settings readSettings(const SettingsFile &file, const QString &programFolder, Pr
     s.writeHeader = read.flag(texts::iniWriteHeaderKey());
     s.workFolder = withTrailingSlash(read.text(environment, texts::iniWorkFolderKey(), programFolder));
     s.loginTimeout = loginTimeoutOf(read.raw(environment, texts::iniLoginTimeoutKey()));
+    s.formulaGuard = read.raw(environment, texts::iniFormulaGuardKey()).value_or(QString()).trimmed() == QLatin1String("1");
 
     const std::optional<QString> converter = read.raw(linkage, texts::iniConverterKey());
     s.converterPath = converter.value_or(programFolder + u'/' + kConverterFileName);

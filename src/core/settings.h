@@ -27,6 +27,9 @@ struct Settings {
     // Seconds a connect may take, 0: no limit. Read from the file only when
     // the user put the key there; never written.
     int loginTimeout = OdbcSession::kDefaultLoginTimeout;
+    // Text values a spreadsheet would read as formulas get a leading "'".
+    // Read from the file only ("1" is on); never written.
+    bool formulaGuard = false;
 
     static constexpr int kLongestLoginTimeout = 86400;
 };

@@ -14,6 +14,7 @@ inline QString iniDataSourceKey() { return QStringLiteral("データソース名
 inline QString iniConnectionStringKey() { return QStringLiteral("ＯＤＢＣ文字列"); }
 inline QString iniCsvFileKey() { return QStringLiteral("ＣＳＶファイル"); }
 inline QString iniShowStatementKey() { return QStringLiteral("ＳＱＬ表示"); }
+inline QString iniFormulaGuardKey() { return QStringLiteral("数式ガード"); }
 inline QString iniRowLimitKey() { return QStringLiteral("最大件数"); }
 inline QString iniWriteHeaderKey() { return QStringLiteral("ヘッダー表示"); }
 inline QString iniWorkFolderKey() { return QStringLiteral("作業フォルダ"); }

@@ -7,6 +7,7 @@
 #include "db/row_block.h"
 
 #include <sql.h>
+#include <sqlext.h>
 
 Cursor::Cursor(Statement statement, OdbcSession &session)
     : m_statement(std::move(statement)), m_session(&session),
@@ -110,6 +111,27 @@ DbResult<QString> Cursor::columnName(unsigned short column)
         return status;
     const qsizetype nul = buffer.indexOf('\0');
     return DbResult<QString>(codec::fromOdbc(QByteArrayView(buffer.constData(), nul < 0 ? buffer.size() : nul)), std::move(status));
+}
+
+DbResult<short> Cursor::columnType(unsigned short column)
+{
+    SQLSMALLINT length = 0, dataType = 0, scale = 0, nullable = 0;
+    SQLULEN size = 0;
+    DbStatus status = waited("SQLDescribeCol", SQLDescribeCol, m_statement.handle(), SQLUSMALLINT(column),
+                             static_cast<SQLCHAR *>(nullptr), SQLSMALLINT(0), &length, &dataType, &size, &scale, &nullable);
+    if (!status.ok())
+        return status;
+    return DbResult<short>(short(dataType), std::move(status));
+}
+
+quint64 Cursor::limitRows(quint64 rows)
+{
+    // A driver may take another value (01S02) or none; what it holds is read back.
+    SQLSetStmtAttr(m_statement.handle(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(SQLULEN(rows)), 0);
+    SQLULEN held = 0;
+    if (!SQL_SUCCEEDED(SQLGetStmtAttr(m_statement.handle(), SQL_ATTR_MAX_ROWS, &held, SQL_IS_UINTEGER, nullptr)))
+        return 0;
+    return held;
 }
 
 DbStatus Cursor::fetch()

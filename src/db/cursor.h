@@ -32,6 +32,12 @@ public:
     DbResult<short> columnCount();
     // The result column's name as the driver describes it.
     DbResult<QString> columnName(unsigned short column);
+    // The result column's SQL type as the driver describes it.
+    DbResult<short> columnType(unsigned short column);
+    // Before execute: the driver and the server stop after this many rows
+    // (SQL_ATTR_MAX_ROWS), where the driver takes it. The value the driver
+    // holds afterwards; 0 when it holds none or refused the attribute.
+    quint64 limitRows(quint64 rows);
     // After execute, before the first fetch: rows come from the driver in
     // blocks through bound buffers where it can give them so (RowBlock), and
     // are still handed out one at a time. rowsWanted (0: all) keeps the

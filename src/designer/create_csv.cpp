@@ -1,13 +1,13 @@
 #include "designer/create_csv.h"
 
 #include "core/app_state.h"
-#include "db/catalog.h"
+#include "core/query_design.h"
 #include "designer/designer_model.h"
 #include "designer/run_design.h"
+#include "designer/shown_catalog.h"
 #include "export/export_job.h"
+#include "export/run_plan.h"
 #include "export/run_seams.h"
-#include "sql/query_guard.h"
-#include "sql/statement_builder.h"
 #include "designer/texts.h"
 
 #include <QFileInfo>
@@ -39,21 +39,31 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     if (!guard.acquired())
         return outcome;
 
-    const CheckResult check = CheckDesign(d);
-    if (check.result != 0) {
-        outcome.focus = check.focus;
+    RunSettings settings;
+    settings.today = options.today;
+    settings.rowLimitAsked = d.optMaxDo;
+    settings.rowLimitText = d.txtMax;
+    settings.fileName = d.txtName;
+    settings.link = options.csvNameFromFile || d.txtNameFromFile ? ReplacementFile::Link::Replace : ReplacementFile::Link::Follow;
+    settings.writeHeader = d.chkHeader;
+    settings.encoding = options.encoding;
+    const QueryDesign design = queryDesignOf(d, &settings.conditionRows);
+    ShownCatalog shown(d);
+    RunPlan plan = prepareRun(design, shown, settings);
+    d.lblMsg = plan.status == PlanStatus::CheckRefused ? plan.message : QString();
+    if (plan.status != PlanStatus::Ready && plan.status != PlanStatus::StatementRefused) {
+        // The designer's lists are the catalog it plans on: only the checks can refuse.
+        outcome.focus = plan.focus.isEmpty() ? QStringLiteral("lstSelected") : plan.focus;
         return outcome;
     }
     AppState &app = d.app();
+    app.settings.exportRowLimit = plan.rowLimit;
     app.settings.showStatement = d.chkSql;
     app.settings.writeHeader = d.chkHeader;
-    const DateFormat dateColumns = d.catalog().keepsDatesAsIsoText() ? DateFormat::Iso : DateFormat::Slashes;
-    outcome.statement = buildStatement(statementDesignOf(d), d.catalog().identifierRules(), options.today, dateColumns);
-    // Every value is one literal and every name quoted; the whole statement is
-    // still read once more as the database will read it.
-    if (!isSingleStatement(outcome.statement, sqlDialectOf(d.catalog()))) {
-        d.lblMsg = texts::statementNotSingle();
-        outcome.focus = QStringLiteral("lstSelected");
+    outcome.statement = plan.request.statement;
+    if (plan.status == PlanStatus::StatementRefused) {
+        d.lblMsg = plan.message;
+        outcome.focus = plan.focus;
         return outcome;
     }
     if (options.onlyBuild) {
@@ -68,14 +78,8 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
             return outcome;
     }
 
-    ExportRequest request;
-    request.statement = outcome.statement;
-    request.fileName = d.txtName;
-    request.link = options.csvNameFromFile || d.txtNameFromFile ? ReplacementFile::Link::Replace : ReplacementFile::Link::Follow;
-    request.items = d.lstSelected;
-    request.writeHeader = app.settings.writeHeader;
-    request.rowLimit = app.settings.exportRowLimit;
-    request.encoding = options.encoding;
+    ExportRequest request = plan.request;
+    request.formulaGuard = app.settings.formulaGuard;
     const ExportResult exported = ExportJob(app, request).run(seams);
     outcome.result = exported.result;
     outcome.rows = exported.rows;
@@ -84,9 +88,12 @@ RunOutcome CreateCsv(DesignerModel &d, RunSeams &seams, const RunOptions &option
     outcome.connectionDiscarded = exported.connectionDiscarded;
     if (exported.fileNotOpened)
         outcome.focus = QStringLiteral("txtName");
-    if (exported.result == 0)
+    if (exported.result == 0) {
         // Where the file went, whatever folder a relative name was taken in.
         d.lblMsg = texts::csvWritten().arg(QString::number(exported.rows), QFileInfo(request.fileName).absoluteFilePath());
+        if (exported.replaced > 0)
+            d.lblMsg += texts::csvReplacedNote().arg(exported.replaced);
+    }
     else if (exported.result == 9)
         d.lblMsg = texts::csvStopped().arg(exported.rows);
     return outcome;

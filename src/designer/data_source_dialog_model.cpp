@@ -1,5 +1,6 @@
 #include "designer/data_source_dialog_model.h"
 
+#include "common/connection_string.h"
 #include "common/prompts.h"
 #include "core/app_state.h"
 #include "core/session_connect.h"
@@ -63,7 +64,10 @@ void DataSourceDialogModel::chooseDataSource()
     lblMsg.clear();
     if (m_app.odbc.connected == 1)
         m_app.odbc.Odbc_Disconnect();
-    const ConnectOutcome outcome = connectCompleting(m_app.odbc, m_app.prompts, QString(), watchedWait());
+    // The list opens on the data source in use.
+    const QString inUse = connection_string::value(m_app.settings.connectionString, QStringLiteral("DSN"))
+                              .value_or(m_app.settings.dataSourceName);
+    const ConnectOutcome outcome = connectCompleting(m_app.odbc, m_app.prompts, QString(), watchedWait(), inUse);
     if (outcome.givenUp) {
         close();
         return;

@@ -56,25 +56,12 @@ QString refuseUnsavable(DesignerModel &d)
 void captureDesign(DesignerModel &d)
 {
     AppState &app = d.app();
+    const QueryDesign captured = queryDesignOf(d);
     QueryDesign &design = app.design;
-    design.tableName = d.cmbTableIndex >= 0 && d.cmbTableIndex < d.tables.size() ? d.tables[d.cmbTableIndex].name : QString();
-    design.selectedItems.clear();
-    for (const ListEntry &entry : std::as_const(d.lstSelected))
-        design.selectedItems << entry.text;
-    const StatementDesign captured = statementDesignOf(d);
-    design.sortKeys.clear();
-    for (const DesignedSortKey &key : captured.sortKeys)
-        design.sortKeys.append({key.columnName, key.orderIndex});
-    // The file keeps the used rows only, closing the gaps. Each stored row
-    // carries the connector that the statement puts before the next stored
-    // row (the last one its own), so that the file means the same statement
-    // when it is read back.
-    design.conditions.clear();
-    for (qsizetype k = 0; k < captured.conditions.size(); ++k) {
-        const DesignedCondition &c = captured.conditions[k];
-        const bool joinAnd = k + 1 < captured.conditions.size() ? captured.conditions[k + 1].joinAnd : d.conditions[c.row].optAnd;
-        design.conditions.append({c.columnName, c.operatorIndex, c.value1, c.value2, !joinAnd});
-    }
+    design.tableName = captured.tableName;
+    design.selectedItems = captured.selectedItems;
+    design.sortKeys = captured.sortKeys;
+    design.conditions = captured.conditions;
     app.settings.showStatement = d.chkSql;
     app.settings.writeHeader = d.chkHeader;
     app.settings.maxRecords = d.optMaxDo ? leadingDigits(d.txtMax) : 0;

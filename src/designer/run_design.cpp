@@ -1,6 +1,7 @@
 #include "designer/run_design.h"
 
 #include "core/app_state.h"
+#include "core/query_design.h"
 #include "db/catalog.h"
 #include "designer/designer_model.h"
 #include "sql/check_design.h"
@@ -35,6 +36,34 @@ StatementDesign statementDesignOf(const DesignerModel &d)
     }
     design.rowLimitAsked = d.optMaxDo;
     design.rowLimitText = d.txtMax;
+    return design;
+}
+
+QueryDesign queryDesignOf(const DesignerModel &d, QList<int> *rows)
+{
+    QueryDesign design;
+    design.tableName = d.cmbTableIndex >= 0 && d.cmbTableIndex < d.tables.size() ? d.tables[d.cmbTableIndex].name : QString();
+    for (const ListEntry &entry : d.lstSelected)
+        design.selectedItems << entry.text;
+    for (const SortRowState &r : d.sorts) {
+        if (r.cmbKitem.hasColumn())
+            design.sortKeys.append({r.cmbKitem.currentText(), qint16(r.cmbKptn.currentIndex)});
+    }
+    QList<int> used;
+    for (int row = 0; row < DesignerModel::kConditionRows; ++row) {
+        if (d.conditions[row].cmbSitem.hasColumn())
+            used << row;
+    }
+    for (qsizetype k = 0; k < used.size(); ++k) {
+        const ConditionRowState &r = d.conditions[used[k]];
+        // The connector shown on the row above the next used row, even when that row is empty.
+        const bool joinAnd = k + 1 < used.size() ? d.conditions[used[k + 1] - 1].optAnd : r.optAnd;
+        const qint16 typeCode = r.cmbSitem.currentTypeCode();
+        design.conditions.append({r.cmbSitem.currentText(), qint16(r.cmbPtn.currentIndex), condition_value::asMeant(r.txtKey1, typeCode),
+                                  condition_value::asMeant(r.txtKey2, typeCode), !joinAnd});
+    }
+    if (rows)
+        *rows = used;
     return design;
 }
 

@@ -13,11 +13,10 @@ inline QString noMoveWithSeveralSelected() { return QStringLiteral("複数選択
 // A run. %1 is the number of rows, %2 the CSV file's full path.
 inline QString csvWritten() { return QStringLiteral("%1件をＣＳＶファイルに出力しました：%2"); }
 // %1 is the number of rows written before the stop.
+// After csvWritten: %1 characters CP932 lacks were written as "?".
+inline QString csvReplacedNote() { return QStringLiteral("（CP932 にない文字 %1 個を ? にしました）"); }
+// %1 is the number of rows written before the stop.
 inline QString csvStopped() { return QStringLiteral("ＣＳＶファイルの作成を中止しました（%1件出力済み）"); }
-inline QString statementNotSingle()
-{
-    return QStringLiteral("ＳＱＬ文が一つの文になりません（項目の別名などに「;」「\\」「$$」やコメント、閉じていない引用符があります）");
-}
 
 // Saving a design whose value holds a line break.
 inline QString lineBreakInValue() { return QStringLiteral("改行を含む値は条件ファイルに保存できません"); }

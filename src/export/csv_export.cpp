@@ -85,6 +85,13 @@ public:
         }
         return !m_file.failed();
     }
+    // Written whole, but the name keeps what it held.
+    void discard()
+    {
+        m_used = 0;
+        m_file.discard();
+    }
+    qint64 written() const { return m_file.size() + m_used; }
     bool failed() const { return m_file.failed(); }
     const QString &errorString() const { return m_file.errorString(); }
 
@@ -112,6 +119,27 @@ private:
     AtFatalEnd m_closeAtFatalEnd{[this] { closeAtLastLine(); }};
 };
 
+// A value a spreadsheet would take for a formula when the file is opened
+// directly (OWASP's list of leading characters).
+bool readAsFormula(QByteArrayView value)
+{
+    if (value.isEmpty())
+        return false;
+    switch (value.front()) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The character types of a result column as the driver describes it
+// (CHAR, VARCHAR, LONGVARCHAR and their wide forms).
+bool isCharacterType(short sqlType)
+{
+    return sqlType == 1 || sqlType == 12 || sqlType == -1 || sqlType == -8 || sqlType == -9 || sqlType == -10;
+}
+
 QString quoteQuestion(QByteArrayView value)
 {
     return texts::quoteInData() + u'\r' + texts::replaceQuoteQuestion() + u'\r'
@@ -138,6 +166,10 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
     seams.progress.setCount(0);
     seams.events.yield();
     Cursor &cursor = opened.value();
+    // The export stops at the limit itself; the driver and the server are
+    // told as well, so that they stop early instead of reading the rest.
+    if (request.rowLimit > 0)
+        cursor.limitRows(quint64(request.rowLimit));
     // A warning counts as a failure here.
     if (const DbStatus executed = cursor.execute(request.statement); !executed.clean()) {
         seams.events.yield();
@@ -165,6 +197,16 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
 
     qint32 rowCount = 0;
     bool fetchFailed = false;
+    codec::Replacements &replacedChars = codec::t_replacements;
+    replacedChars = {};
+    // The writer notes the field of the first "?"; the line is seen at the
+    // line's end, so that a field costs one store.
+    qint64 line = 1;
+    auto notePlace = [&] {
+        if (Q_UNLIKELY(replacedChars.count != 0) && outcome.firstReplaced.line == 0)
+            outcome.firstReplaced = {line, replacedChars.firstField, replacedChars.first};
+        ++line;
+    };
     {
         ScreenSaverOff screenSaverOff(seams.screenSaver);
         file.append(csv_format::preamble(request.encoding));
@@ -182,9 +224,11 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                 char *w = file.room(csv_format::fieldRoom(utf8) + 1);
                 if (column > 1)
                     *w++ = ',';
+                replacedChars.field = column;
                 file.used(csv_format::writeField(w, utf8, false, request.encoding));
             }
             file.lineDone();
+            notePlace();
         }
 
         // What each position writes, worked out once rather than per row.
@@ -192,6 +236,17 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
         for (const ListEntry &item : request.items)
             quotedClass.push_back(!design::isAggregateEntry(item.text) && csv_format::csvTypeClass(item.typeCode) == 1);
         const int positions = int(quotedClass.size());
+
+        // The guard goes by the result's type, so that an aggregate over text is guarded as well.
+        QList<bool> guarded;
+        if (request.formulaGuard) {
+            for (int k = 0; k < positions; ++k) {
+                const DbResult<short> type = cursor.columnType(static_cast<unsigned short>(k + 1));
+                guarded << (type.ok() && isCharacterType(type.value()));
+            }
+        }
+        const bool guarding = guarded.contains(true);
+        QByteArray guardedValue;
 
         if (request.blockFetch)
             cursor.fetchInBlocks(request.rowLimit);
@@ -233,15 +288,21 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                         quoteInside = true;
                     }
                 }
+                if (Q_UNLIKELY(guarding) && guarded[k] && readAsFormula(bytes)) {
+                    guardedValue = '\'' + bytes.toByteArray();
+                    bytes = guardedValue;
+                }
                 char *w = file.room(csv_format::fieldRoom(bytes) + 1);
                 if (k > 0)
                     *w++ = ',';
+                replacedChars.field = k + 1;
                 // A quoted value just looked through for a double quote is
                 // not looked through again.
                 file.used(quoted && !quoteInside ? csv_format::writeQuotedWithoutQuotes(w, bytes, request.encoding)
                                                  : csv_format::writeField(w, bytes, quoted, request.encoding));
             }
             file.lineDone();
+            notePlace();
             if (file.failed())
                 break;
             ++rowCount;
@@ -250,7 +311,19 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
             if (request.rowLimit != 0 && rowCount >= request.rowLimit)
                 break;
         }
-        file.close();
+        outcome.replaced = replacedChars.count;
+        // A run the caller asked to hold to more leaves the name as it was.
+        if (!cancelled && !fetchFailed && !file.failed()) {
+            if (rowCount < request.minRows)
+                outcome.withheld = Withheld::TooFewRows;
+            else if (request.refuseReplaced && outcome.replaced > 0)
+                outcome.withheld = Withheld::CharactersReplaced;
+        }
+        outcome.bytes = file.written();
+        if (outcome.withheld == Withheld::None)
+            file.close();
+        else
+            file.discard();
         seams.progress.unload();
     }
 
@@ -262,7 +335,7 @@ ExportResult runExport(AppState &app, RunSeams &seams, const ExportRequest &requ
                             + file.errorString());
         return outcome;
     }
-    if (fetchFailed)
+    if (fetchFailed || outcome.withheld != Withheld::None)
         return outcome;
     if (cancelled) {
         outcome.result = 9;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/csv_format.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,7 +31,26 @@ struct Command {
 // command (its program and arguments split into words at blanks, double
 // quotes grouping, the file appended as one more argument; empty: the
 // document starter), then $VISUAL, then the text editors found on PATH.
-QList<Command> csvOpeners(const QString &command, const QString &filePath);
+// Where that program is LibreOffice (the command's, or the one the document
+// starter hands CSV files to), it is told how the file is written, so that
+// its import dialog neither asks nor guesses the character set; the
+// document starter stays next in line.
+QList<Command> csvOpeners(const QString &command, const QString &filePath,
+                          csv_format::Encoding encoding = csv_format::Encoding::Cp932);
+
+// LibreOffice's import options for a CSV file as the export writes it, as
+// its --infilter argument takes them: comma, double quote, the character
+// set written, from the first line, dates read the Japanese way, and
+// numbers and dates recognised as the import dialog does by default.
+QString libreOfficeCsvFilter(csv_format::Encoding encoding);
+
+// Whether the program (a name or a path) is LibreOffice's.
+bool isLibreOffice(const QString &program);
+
+// The command the desktop's document starter runs for a CSV file: the Exec
+// line of the application that `xdg-mime query default text/csv` names,
+// without its field codes (%U and the like). Empty when there is none.
+QStringList desktopCsvCommand();
 
 // How long a started program must keep running to count as having opened
 // the file. The document starter that finds nothing to open with ends well
@@ -52,9 +73,11 @@ QObject *openWithFirst(const QList<Command> &commands, std::function<void(bool o
 } // namespace document_launch
 
 // What the designer does after a run that wrote the CSV file named in its box
-// (the box's text as it stands): opens it with the program of the settings,
-// else with a text editor; when nothing opens it, the user is told, with the path.
-void openCsvAfterRun(AppState &app, const QString &csvPath);
+// (the box's text as it stands, in the given character set): opens it with
+// the program of the settings, else with a text editor; when nothing opens
+// it, the user is told, with the path.
+void openCsvAfterRun(AppState &app, const QString &csvPath,
+                     csv_format::Encoding encoding = csv_format::Encoding::Cp932);
 
 // Opens the workbook the converter wrote with the document starter; when that
 // fails, the user is told, with the path.

@@ -152,7 +152,7 @@ DesignCheck checkStatementDesign(const StatementDesign &design, const Identifier
                                                                          : nullptr;
         if (!value)
             continue;
-        const QChar wide = condition_value::fullWidthCharacter(*value);
+        const QChar wide = condition_value::fullWidthCharacter(*value, c.typeCode);
         if (!wide.isNull())
             checked.message += texts::holdsFullWidth()
                                    .arg(wide == u'\u3000' ? texts::fullWidthSpace() : QString(wide));

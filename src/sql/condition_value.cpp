@@ -141,13 +141,53 @@ QString asMeant(const QString &value, qint16 typeCode)
     return value;
 }
 
-QChar fullWidthCharacter(QStringView value)
+namespace {
+
+// A full-width form of an ASCII character, the ideographic space, or a
+// typographic quote or minus, as the input method types them.
+bool isFullWidthForm(char16_t u)
 {
-    for (const QChar c : value) {
-        const char16_t u = c.unicode();
-        if ((u >= 0xFF01 && u <= 0xFF5E) || u == 0x3000 || u == 0x2018 || u == 0x2019 || u == 0x201C || u == 0x201D
-            || u == 0x2212)
-            return c;
+    return (u >= 0xFF01 && u <= 0xFF5E) || u == 0x3000 || u == 0x2018 || u == 0x2019 || u == 0x201C || u == 0x201D
+        || u == 0x2212;
+}
+
+// Any character the input method gives that a number or a date never holds:
+// the full-width forms, kana and kanji.
+bool isWide(char16_t u)
+{
+    return isFullWidthForm(u) || (u >= 0x3000 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7A3)
+        || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+// What asMeant reads as ASCII in a number.
+bool readsAsNumberCharacter(char16_t u)
+{
+    return (u >= 0xFF10 && u <= 0xFF19) || u == 0xFF0B || u == 0xFF0D || u == 0x2212 || u == 0xFF0E;
+}
+
+} // namespace
+
+QChar fullWidthCharacter(QStringView value, qint16 typeCode)
+{
+    const type_codes::TypeClass typeClass = type_codes::typeClass(typeCode);
+    const bool numberOrDate =
+        typeClass == type_codes::TypeClass::Numeric || typeClass == type_codes::TypeClass::DateTime;
+    // The quotes that enclose a text value as a whole are read as '…'.
+    qsizetype open = -1, close = -1;
+    if (typeClass == type_codes::TypeClass::Text) {
+        const QStringView text = value.trimmed();
+        if (text.size() >= 2 && isFullWidthQuote(text.front()) && isFullWidthQuote(text.back())) {
+            open = text.data() - value.data();
+            close = open + text.size() - 1;
+        }
+    }
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t u = value.at(i).unicode();
+        if (!(numberOrDate ? isWide(u) : isFullWidthForm(u)))
+            continue;
+        if ((typeClass == type_codes::TypeClass::Numeric && readsAsNumberCharacter(u)) || i == open || i == close)
+            continue;
+        return value.at(i);
     }
     return {};
 }

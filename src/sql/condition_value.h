@@ -42,9 +42,13 @@ Problem check(QStringView value, Form form, const SqlDialect &dialect);
 // other value is returned unchanged.
 QString asMeant(const QString &value, qint16 typeCode);
 
-// The first full-width form of an ASCII character in the value (U+FF07, ’,
-// the full-width digits, the ideographic space, …); null when there is none.
-QChar fullWidthCharacter(QStringView value);
+// The first character of the value that the input method most likely typed
+// and that a value of the column's type does not take: in a number column
+// any full-width character, kana or kanji but the digits, signs and point
+// that asMeant reads; in a date column any of them; in a text column a
+// full-width form of an ASCII character (U+FF07, ’, the ideographic space,
+// …) other than the quotes that enclose the whole value. Null when there is none.
+QChar fullWidthCharacter(QStringView value, qint16 typeCode);
 
 // The end of a refusal that names the row: what the value may be, or what it holds.
 QString reason(Problem problem);

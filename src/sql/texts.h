@@ -14,6 +14,11 @@ inline QString fuzzyNeedsWildcard() { return QStringLiteral("曖昧検索には'
 inline QString quoteText() { return QStringLiteral("テキストデータは’で括ってください"); }
 inline QString enterNumber() { return QStringLiteral("数字を入力してください"); }
 inline QString quoteDate() { return QStringLiteral("日付データは’または＃で括ってください"); }
+// The built statement, read back, is more than one statement.
+inline QString statementNotSingle()
+{
+    return QStringLiteral("ＳＱＬ文が一つの文になりません（項目の別名などに「;」「\\」「$$」やコメント、閉じていない引用符があります）");
+}
 inline QString setRowLimit() { return QStringLiteral("最大取得件数をセットしてください"); }
 // %1 is the row, %2 one of the value reasons below.
 inline QString conditionValueWrong() { return QStringLiteral("検索条件%1行目の値が正しくありません（%2）"); }

@@ -1,6 +1,7 @@
 #include "ui/converter_dialog.h"
 
 #include "ui/window_frame.h"
+#include "ui/digit_box.h"
 #include "ui/window_helpers.h"
 #include "ui/texts.h"
 
@@ -52,10 +53,10 @@ QLineEdit *numberBox(QWidget *parent, const char *name, int maxLength, const QSt
     auto *box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
     box->setAlignment(Qt::AlignRight);
-    // A stored value longer than the box takes by typing still shows whole.
-    box->setMaxLength(std::max<int>(maxLength, text.size()));
     box->setFixedWidth(box->fontMetrics().horizontalAdvance(QString(maxLength + 2, u'0')) + 8);
     ui::acceptDigitsOnly(box, maxLength);
+    // A stored value longer than the box takes by typing still shows whole.
+    ui::showDigits(box, text);
     return box;
 }
 
@@ -195,9 +196,9 @@ void ConverterDialog::showModel()
     mirror(m_txtCsvFile, m_model.txtCsvFile());
     mirror(m_txtExcelFile, m_model.txtExcelFile());
     mirror(m_txtSheet, m_model.txtSheet());
-    mirror(m_txtMax, m_model.txtMax());
-    mirror(m_txtCol, m_model.txtCol());
-    mirror(m_txtRow, m_model.txtRow());
+    ui::showDigits(m_txtMax, m_model.txtMax());
+    ui::showDigits(m_txtCol, m_model.txtCol());
+    ui::showDigits(m_txtRow, m_model.txtRow());
     m_chkClear->setChecked(m_model.chkClear());
     m_chkClear->setEnabled(m_model.chkClearEnabled());
     if (m_lblMsg->text() != m_model.lblMsg()) {

@@ -24,13 +24,16 @@ std::optional<QString> chooseDataSourceDialog(QWidget *parent, const QList<DataS
     list->setObjectName(QStringLiteral("lstDataSource"));
     list->setHeaderLabels({texts::dataSourceHeader(), texts::driverKindHeader(), texts::driverHeader()});
     list->setRootIsDecorated(false);
+    QTreeWidgetItem *inUse = nullptr;
     for (const DataSourceInfo &source : sources) {
         auto *item = new QTreeWidgetItem(list, {source.name, source.system ? texts::systemDataSource() : texts::userDataSource(), source.driver});
         item->setData(0, Qt::UserRole, source.name);
+        if (source.inUse && !inUse)
+            inUse = item;
     }
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     if (list->topLevelItemCount() > 0)
-        list->setCurrentItem(list->topLevelItem(0));
+        list->setCurrentItem(inUse ? inUse : list->topLevelItem(0));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOk"));
     buttons->button(QDialogButtonBox::Ok)->setEnabled(list->currentItem() != nullptr);

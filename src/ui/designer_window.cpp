@@ -1,6 +1,8 @@
 #include "ui/designer_window.h"
 
 #include "core/app_state.h"
+#include "ui/digit_box.h"
+#include "ui/window_frame.h"
 #include "ui/window_helpers.h"
 
 #include <QCheckBox>
@@ -89,6 +91,7 @@ DesignerWindow::DesignerWindow(AppState &app, const SettingsFile &settingsFile, 
     // A fixed window: it can be minimised but neither maximised nor resized.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
+    ui::useFrameWithoutMaximize(this);
     connectEvents();
     connectKeys();
     render();
@@ -98,8 +101,9 @@ DesignerWindow::DesignerWindow(AppState &app, const SettingsFile &settingsFile, 
 void DesignerWindow::fitToScreen()
 {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QSize designed(std::max(m_content->sizeHint().width(), m_statusRow->sizeHint().width()),
-                         m_content->sizeHint().height() + m_statusRow->sizeHint().height());
+    const QSize designed(
+        std::max({m_content->sizeHint().width(), m_actionRow->sizeHint().width(), m_statusRow->sizeHint().width()}),
+        m_content->sizeHint().height() + m_actionRow->sizeHint().height() + m_statusRow->sizeHint().height());
     // The frame is known once the window manager has framed the window;
     // before that a title bar and thin borders are assumed.
     QSize frame = frameGeometry().size() - size();
@@ -187,8 +191,8 @@ void DesignerWindow::render()
     optMax0->setChecked(m.optMaxDo);
     optMax1->setChecked(!m.optMaxDo);
     // A larger stored limit shows whole; the digit filter still stops typing at five.
-    txtMax->setMaxLength(std::max<int>(kTxtMaxLength, int(m.txtMax.size())));
-    showText(txtMax, m.txtMax, m.txtMaxEnabled);
+    ui::showDigits(txtMax, m.txtMax);
+    txtMax->setEnabled(m.txtMaxEnabled);
     lblMax1->setEnabled(m.txtMaxEnabled);
     lblMax2->setEnabled(m.txtMaxEnabled);
     chkHeader->setChecked(m.chkHeader);

@@ -147,7 +147,8 @@ private:
     QPushButton *lblVer = nullptr;
     QLabel *lblMsg = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QWidget *m_content = nullptr;   // everything but the status row, scrolled
+    QWidget *m_content = nullptr;   // everything but the command buttons and the status row, scrolled
+    QWidget *m_actionRow = nullptr; // the run buttons and close, always in view
     QWidget *m_statusRow = nullptr; // the version button and lblMsg, always in view
     QSize m_fittedFrame;            // the frame's extra size the last fit assumed
 };

@@ -81,7 +81,15 @@ void DesignerWindow::runCreateCsv(int button)
         // close would end the connection), so its input is dropped.
         ui::InputBlock block(this);
         WaitCursor wait;
+        // The run's check empties the status line first; it shows empty
+        // before the statement window opens over the window, not after the run.
+        m_model.lblMsg.clear();
         render();
+        lblMsg->repaint();
+        // Disabled, the pressed button would hand the focus on to the next
+        // one, Close, whose frame would promise that Enter quits. The window
+        // itself holds it for the run; the pressed button gets it back after.
+        setFocus(Qt::OtherFocusReason);
         showRunButtons(false); // the run takes the model's run guard only once it starts
         outcome = CreateCsv(m_model, m_seams);
     }
@@ -100,9 +108,8 @@ void DesignerWindow::runCreateCsv(int button)
         }
     }
     render();
-    // The run buttons were disabled while it ran, which moved the focus on
-    // to Close, where Enter asks to quit: it goes back to the button
-    // pressed, unless the run names a control to correct.
+    // The focus goes back to the button pressed, unless the run names a
+    // control to correct.
     static const char *const runButtons[] = {"cmdSql", "cmdExe", "cmdCnv"};
     focusControl(outcome.focus.isEmpty() ? QString::fromLatin1(runButtons[button]) : outcome.focus);
     if (outcome.result != 0)

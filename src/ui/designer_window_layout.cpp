@@ -1,5 +1,6 @@
 #include "ui/designer_window.h"
 
+#include "ui/digit_box.h"
 #include "ui/window_helpers.h"
 #include "ui/texts.h"
 #include "core/texts.h"
@@ -162,7 +163,6 @@ void DesignerWindow::buildWidgets()
     optMax1 = named(new QRadioButton(texts::rowLimitOff(), frame2), QStringLiteral("optMax1"));
     lblMax1 = named(new QLabel(texts::rowLimitBefore(), frame2), QStringLiteral("lblMax1"));
     txtMax = named(new QLineEdit(frame2), QStringLiteral("txtMax"));
-    txtMax->setMaxLength(kTxtMaxLength);
     txtMax->setAlignment(Qt::AlignRight);
     txtMax->setFixedWidth(70);
     lblMax2 = named(new QLabel(texts::rowLimitAfter(), frame2), QStringLiteral("lblMax2"));
@@ -174,21 +174,25 @@ void DesignerWindow::buildWidgets()
     sortArea->addWidget(frame2);
     root->addLayout(sortArea);
 
-    // The run buttons and close.
-    auto *actions = new QHBoxLayout;
+    // The run buttons and close, below the scrolled controls like a dialog's
+    // button box: in view however far the controls are scrolled.
+    m_actionRow = named(new QWidget(this), QStringLiteral("actionRow"));
+    auto *actions = new QHBoxLayout(m_actionRow);
     actions->addWidget(button(this, "cmdSql", texts::createButton(), ui::kButtonGreen, true));
     actions->addWidget(button(this, "cmdExe", texts::createAndOpenButton(), ui::kButtonGreen, true));
     cmdCnv = button(this, "cmdCnv", texts::convertButton(), ui::kButtonGreen, true);
     actions->addWidget(cmdCnv);
     actions->addStretch();
     actions->addWidget(button(this, "cmdEnd", texts::closeButton(), ui::kCloseOrange, true));
-    root->addLayout(actions);
 
     // The version button and the status line at the very bottom.
     m_statusRow = named(new QWidget(this), QStringLiteral("statusRow"));
     auto *bottom = new QHBoxLayout(m_statusRow);
+    // Where everything fits, the rows stand as they would in one layout:
+    // the gap above the buttons and the one below them are the layout's spacing.
     const QMargins margins = root->contentsMargins();
     bottom->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+    actions->setContentsMargins(margins.left(), 0, margins.right(), root->spacing());
     root->setContentsMargins(margins.left(), margins.top(), margins.right(), root->spacing());
     lblVer = named(new QPushButton(m_statusRow), QStringLiteral("lblVer"));
     lblVer->setFlat(true);
@@ -208,12 +212,19 @@ void DesignerWindow::buildWidgets()
     window->setContentsMargins(0, 0, 0, 0);
     window->setSpacing(0);
     window->addWidget(m_scroll, 1);
+    window->addWidget(m_actionRow);
     window->addWidget(m_statusRow);
-    // A control that takes the focus by Tab or by Enter comes into view.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && m_content->isAncestorOf(now))
-            m_scroll->ensureWidgetVisible(now);
-    });
+    // The scrolled controls joined the window's focus chain last; Tab goes
+    // from them to the buttons below, as it did when the buttons were among them.
+    QWidget *last = m_content;
+    for (QWidget *next = m_content->nextInFocusChain(); m_content->isAncestorOf(next); next = next->nextInFocusChain())
+        last = next;
+    for (const char *name : {"cmdSql", "cmdExe", "cmdCnv", "cmdEnd"}) {
+        auto *b = findChild<QPushButton *>(QString::fromLatin1(name));
+        setTabOrder(last, b);
+        last = b;
+    }
+    ui::scrollIntoViewOnKeyboardFocus(m_scroll);
 
     for (QWidget *control : std::initializer_list<QWidget *>{txtName, cmbTable, lstSel, lstSelected, txtMax})
         ui::useFocusHighlight(control);

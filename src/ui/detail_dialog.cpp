@@ -5,6 +5,7 @@
 #include "background/background_work.h"
 #include "ui/background_wait.h"
 #include "ui/window_frame.h"
+#include "ui/digit_box.h"
 #include "ui/window_helpers.h"
 #include "ui/texts.h"
 
@@ -227,8 +228,7 @@ void DetailDialog::refresh()
         m_lstData->clearSelection();
     m_lstData->setEnabled(m_model.lstDataEnabled());
 
-    if (m_txtNum->text() != m_model.txtNum())
-        m_txtNum->setText(m_model.txtNum());
+    ui::showDigits(m_txtNum, m_model.txtNum());
     m_txtNum->setEnabled(m_model.txtNumEnabled());
     m_cmbTani->setCurrentIndex(m_model.cmbTani());
     m_cmbTani->setEnabled(m_model.dateUnitEnabled());

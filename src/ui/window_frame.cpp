@@ -20,8 +20,12 @@ namespace {
 constexpr quint32 kHasFunctions = 1u << 0;
 constexpr quint32 kHasDecorations = 1u << 1;
 constexpr quint32 kFunctionMove = 1u << 2;
+constexpr quint32 kFunctionMinimize = 1u << 3;
+constexpr quint32 kFunctionClose = 1u << 5;
 constexpr quint32 kDecorationBorder = 1u << 1;
 constexpr quint32 kDecorationTitle = 1u << 3;
+constexpr quint32 kDecorationMenu = 1u << 4;
+constexpr quint32 kDecorationMinimize = 1u << 5;
 
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 {
@@ -56,19 +60,29 @@ QByteArray windowManagerName(xcb_connection_t *connection)
     return property(connection, manager, internAtom(connection, "_NET_WM_NAME"), internAtom(connection, "UTF8_STRING"));
 }
 
-void writeFrameHints(QWidget *window)
+xcb_connection_t *x11Connection()
 {
     // Other platforms (offscreen among them) may answer for X11 without a display.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
+        return nullptr;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+void writeMotifHints(xcb_connection_t *connection, QWidget *window, quint32 functions, quint32 decorations)
+{
+    const xcb_atom_t motif = internAtom(connection, "_MOTIF_WM_HINTS");
+    const quint32 hints[5] = {kHasFunctions | kHasDecorations, functions, decorations, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), motif, motif, 32, 5, hints);
+}
+
+void writeFrameHints(QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
     if (!connection)
         return;
     const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t motif = internAtom(connection, "_MOTIF_WM_HINTS");
-    const quint32 hints[5] = {kHasFunctions | kHasDecorations, kFunctionMove, kDecorationBorder | kDecorationTitle, 0, 0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, hints);
+    writeMotifHints(connection, window, kFunctionMove, kDecorationBorder | kDecorationTitle);
     // Openbox reads the hints for the title only and shows minimise and
     // maximise buttons on every titled window but a toolbar; a toolbar keeps
     // its title and, like the utility window Qt makes of a dialog, is a
@@ -120,7 +134,31 @@ private:
     Escape m_escape;
 };
 
+// Qt announces a window that cannot be resized as one that can, and leaves a
+// maximise button out of the decorations only: a window manager that reads
+// the functions alone (openbox) draws the button, which then does nothing.
+class FrameWithoutMaximize : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (xcb_connection_t *connection = x11Connection()) {
+            writeMotifHints(connection, static_cast<QWidget *>(watched), kFunctionMove | kFunctionMinimize | kFunctionClose,
+                            kDecorationBorder | kDecorationTitle | kDecorationMenu | kDecorationMinimize);
+            xcb_flush(connection);
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void useFrameWithoutMaximize(QWidget *window)
+{
+    window->installEventFilter(new FrameWithoutMaximize(window));
+}
 
 void useFrameWithoutControlBox(QWidget *window, QAbstractButton *closeButton, Escape escape)
 {

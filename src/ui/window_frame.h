@@ -27,4 +27,8 @@ enum class Escape { PressesCloseButton, DoesNothing };
 void useFrameWithoutControlBox(QWidget *window, QAbstractButton *closeButton,
                                Escape escape = Escape::PressesCloseButton);
 
+// A fixed main window: a title, a close box and a minimise button, and no
+// maximise button and no resizing, in the functions as in the decorations.
+void useFrameWithoutMaximize(QWidget *window);
+
 } // namespace ui

@@ -1,15 +1,8 @@
 #include "ui/window_helpers.h"
 
-#include "common/text_ops.h"
-
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QInputMethodEvent>
-#include <QMenu>
 #include <QComboBox>
 #include <QFont>
 #include <QLibraryInfo>
@@ -25,6 +18,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 
@@ -96,121 +90,6 @@ private:
     std::function<void()> m_action;
 };
 
-// A full-width digit (U+FF10 to U+FF19), as an input method or a copied
-// Japanese text gives it, stands for its ASCII digit.
-QChar asciiDigit(QChar c)
-{
-    if (c >= QChar(0xFF10) && c <= QChar(0xFF19))
-        return QChar(u'0' + (c.unicode() - 0xFF10));
-    return c;
-}
-
-// Digits only, whichever way text arrives: typed, pasted (keys or the
-// context menu) or committed by an input method. Typing stops at the length;
-// a longer text set by the program still shows whole. A pasted or committed
-// text goes in whole or not at all: keeping only its digits would make
-// another number of it ("2,500" with a counter word after it is not 2500
-// items in a five-digit box, nor 25).
-class DigitFilter : public QObject {
-public:
-    DigitFilter(QLineEdit *box, int length) : QObject(box), m_box(box), m_length(length) {}
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            return keyPress(static_cast<QKeyEvent *>(event));
-        case QEvent::InputMethod:
-            // Only the committed text counts; a composition in progress shows nothing.
-            insertWhole(static_cast<QInputMethodEvent *>(event)->commitString());
-            return true;
-        case QEvent::InputMethodQuery: {
-            // The line edit answers that it takes the input method whatever
-            // its attribute says, and Qt asks it again on every edit: after
-            // the first key ibus would take the digits and compose them.
-            auto *query = static_cast<QInputMethodQueryEvent *>(event);
-            if (!(query->queries() & Qt::ImEnabled))
-                return false;
-            static_cast<QObject *>(m_box)->event(query);
-            query->setValue(Qt::ImEnabled, false);
-            return true;
-        }
-        case QEvent::ContextMenu:
-            contextMenu(static_cast<QContextMenuEvent *>(event));
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    bool keyPress(QKeyEvent *key)
-    {
-        if (key->matches(QKeySequence::Paste)) {
-            paste();
-            return true;
-        }
-        // Editing and moving keys are not characters; only typed text is filtered.
-        const QString text = key->text();
-        if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab
-            || key->key() == Qt::Key_Delete) // X11 gives Delete a character; it is an editing key
-            return false;
-        const QChar typed = asciiDigit(text.at(0));
-        int code = typed.unicode();
-        DigitKeyFilter(code);
-        if (code == 0 || room() <= 0)
-            return true;
-        if (typed == text.at(0))
-            return false;
-        m_box->insert(QString(typed));
-        return true;
-    }
-
-    qsizetype room() const { return m_length - (m_box->text().size() - m_box->selectedText().size()); }
-
-    void insertWhole(const QString &text)
-    {
-        if (text.isEmpty() || m_box->isReadOnly())
-            return;
-        QString digits;
-        for (const QChar c : text) {
-            const QChar digit = asciiDigit(c);
-            if (digit < u'0' || digit > u'9') {
-                QApplication::beep();
-                return;
-            }
-            digits += digit;
-        }
-        if (digits.size() > room()) {
-            QApplication::beep();
-            return;
-        }
-        m_box->insert(digits);
-    }
-
-    void paste()
-    {
-        // A copied cell or line brings its line end along; blanks around the
-        // number are no part of it.
-        insertWhole(QGuiApplication::clipboard()->text().trimmed());
-    }
-
-    void contextMenu(QContextMenuEvent *event)
-    {
-        std::unique_ptr<QMenu> menu(m_box->createStandardContextMenu());
-        // The menu's paste is the action wired to the box's paste(), by
-        // either kind of connection.
-        for (QAction *action : menu->actions()) {
-            if (disconnect(action, &QAction::triggered, m_box, &QLineEdit::paste)
-                || disconnect(action, SIGNAL(triggered()), m_box, SLOT(paste())))
-                connect(action, &QAction::triggered, this, &DigitFilter::paste);
-        }
-        menu->exec(event->globalPos());
-    }
-
-    QLineEdit *m_box;
-    int m_length;
-};
-
 // The style's own focus mark on a button is a faint outline, drawn only after
 // Tab, which the windows' colours swallow; the Enter chain moves the focus
 // onto buttons too. A dotted frame inside the button shows it in every case.
@@ -244,6 +123,31 @@ public:
         painter->drawRect(subElementRect(frame, option, widget).adjusted(0, 0, -1, -1));
         painter->restore();
     }
+};
+
+class KeyboardFocusInView : public QObject {
+public:
+    explicit KeyboardFocusInView(QScrollArea *area) : QObject(area), m_area(area) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        switch (static_cast<QFocusEvent *>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+        case Qt::OtherFocusReason:
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && m_area->widget()->isAncestorOf(widget))
+                m_area->ensureWidgetVisible(widget);
+            break;
+        default: // the mouse, and the window or a popup giving back the focus it had
+            break;
+        }
+        return false;
+    }
+
+private:
+    QScrollArea *m_area;
 };
 
 class UnfocusedWheelFilter : public QObject {
@@ -383,6 +287,15 @@ void pressOnEnter(QPushButton *button)
     onEnterKey(button, [button] { button->click(); });
 }
 
+void scrollIntoViewOnKeyboardFocus(QScrollArea *area)
+{
+    auto *filter = new KeyboardFocusInView(area);
+    for (QWidget *control : area->widget()->findChildren<QWidget *>()) {
+        if (control->focusPolicy() != Qt::NoFocus)
+            control->installEventFilter(filter);
+    }
+}
+
 void wheelOnlyWithFocus(QComboBox *box)
 {
     box->setFocusPolicy(Qt::StrongFocus);
@@ -392,17 +305,6 @@ void wheelOnlyWithFocus(QComboBox *box)
 void onKey(QWidget *control, int key, std::function<void()> action)
 {
     control->installEventFilter(new KeyFilter(control, {key}, std::move(action)));
-}
-
-void acceptDigitsOnly(QLineEdit *box, int length)
-{
-    // An input method would compose full-width digits and kana out of the
-    // keys. Debian's Qt passes no input method hints to ibus, so the box
-    // takes no input method at all.
-    box->setAttribute(Qt::WA_InputMethodEnabled, false);
-    box->setInputMethodHints(Qt::ImhDigitsOnly);
-    box->setAcceptDrops(false);
-    box->installEventFilter(new DigitFilter(box, length));
 }
 
 QString lineBreaksMarked(const QString &value)

@@ -11,6 +11,7 @@ class QPushButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 
 // What every window of the program shares: the focus highlight of input
 // controls, centring, the topmost progress window, and the colours.
@@ -46,18 +47,18 @@ void onEnterKey(QWidget *control, std::function<void()> action);
 // this program comes from; the button is never the window's default.
 void pressOnEnter(QPushButton *button);
 
+// A control in the scroll area that takes the focus from the keyboard (Tab,
+// a mnemonic, Enter moving on) or from the program comes into view. One that
+// takes it from a mouse press does not move: the press is on something
+// already in view, and scrolling under it would move the release elsewhere.
+void scrollIntoViewOnKeyboardFocus(QScrollArea *area);
+
 // The combo box takes the wheel only while it has the focus, and the wheel
 // does not give it the focus.
 void wheelOnlyWithFocus(QComboBox *box);
 
 // The key is swallowed and runs the action instead.
 void onKey(QWidget *control, int key, std::function<void()> action);
-
-// Number boxes: digits, Backspace and Tab only, without the input method;
-// full-width digits count as digits. Typing stops at `length` characters,
-// while a longer text that the program sets shows whole; a pasted text that
-// is not all digits, or does not fit, is refused whole with a beep.
-void acceptDigitsOnly(QLineEdit *box, int length);
 
 // A value as its one-line box shows it: a line box draws a line break as a
 // blank, so each carriage return and each line feed shows as the mark "↵"

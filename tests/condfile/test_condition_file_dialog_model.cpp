@@ -384,6 +384,9 @@ private Q_SLOTS:
         QTest::newRow("other extension") << u"new.txt"_s << u"識別子は'.tvd'を指定してください"_s;
         QTest::newRow("no name") << QString() << u"識別子は'.tvd'を指定してください"_s;
         QTest::newRow("blank behind the extension") << u"new.tvd "_s << u"識別子は'.tvd'を指定してください"_s;
+        // Typed with the input method on.
+        QTest::newRow("ideographic full stop") << u"テスト。tvd"_s << u"識別子は'.tvd'を指定してください（全角の 。 が含まれています）"_s;
+        QTest::newRow("full-width full stop") << u"テスト．ｔｖｄ"_s << u"識別子は'.tvd'を指定してください（全角の ． が含まれています）"_s;
         QTest::newRow("into another folder") << u"../new.tvd"_s << u"ファイル名に「/」は使用できません"_s;
     }
     void save()

@@ -96,6 +96,12 @@ private Q_SLOTS:
         QTest::newRow("login timeout over a day") << env + QStringLiteral("ログインタイムアウト=86401") << "loginTimeout" << QVariant(30);
         QTest::newRow("login timeout huge") << env + QStringLiteral("ログインタイムアウト=99999999999999999999") << "loginTimeout" << QVariant(30);
         QTest::newRow("login timeout in the other section") << link + QStringLiteral("ログインタイムアウト=5") << "loginTimeout" << QVariant(30);
+        QTest::newRow("formula guard absent: off") << env << "formulaGuard" << QVariant(false);
+        QTest::newRow("formula guard 1") << env + QStringLiteral("数式ガード=1") << "formulaGuard" << QVariant(true);
+        QTest::newRow("formula guard blanks") << env + QStringLiteral("数式ガード= 1 ") << "formulaGuard" << QVariant(true);
+        QTest::newRow("formula guard 0") << env + QStringLiteral("数式ガード=0") << "formulaGuard" << QVariant(false);
+        QTest::newRow("formula guard ON is not 1") << env + QStringLiteral("数式ガード=ON") << "formulaGuard" << QVariant(false);
+        QTest::newRow("formula guard in the other section") << link + QStringLiteral("数式ガード=1") << "formulaGuard" << QVariant(false);
     }
     void readRules()
     {
@@ -111,6 +117,7 @@ private Q_SLOTS:
             {QStringLiteral("columnPosition"), int(s.columnPosition)}, {QStringLiteral("rowPosition"), int(s.rowPosition)},
             {QStringLiteral("maxRecords"), s.maxRecords}, {QStringLiteral("sheet"), s.sheet},
             {QStringLiteral("clearToMax"), int(s.clearToMax)}, {QStringLiteral("loginTimeout"), s.loginTimeout},
+            {QStringLiteral("formulaGuard"), s.formulaGuard},
         };
         QCOMPARE(fields.value(field), expected);
     }
@@ -190,6 +197,23 @@ private Q_SLOTS:
         writeSettingsAtExit(SettingsFile(m_ini), s, false, false);
         QCOMPARE(SettingsFile(m_ini).ReadSetting(QStringLiteral("環境設定"), QStringLiteral("ログインタイムアウト")), QStringLiteral("7"));
         QCOMPARE(iniText().count(QStringLiteral("ログインタイムアウト")), 1);
+    }
+
+    // The formula guard is the user's key as well: never added, never changed.
+    void formulaGuardIsNeverWritten()
+    {
+        writeIni(QStringLiteral("[環境設定]\r\n数式ガード=1\r\n"));
+        ScriptedPrompts prompts;
+        Settings s = readSettings(SettingsFile(m_ini), m_program, prompts);
+        QVERIFY(s.formulaGuard);
+        s.formulaGuard = false;
+        writeSettingsAtExit(SettingsFile(m_ini), s, false, false);
+        QCOMPARE(iniText().count(QStringLiteral("数式ガード=1")), 1);
+        writeIni(QString());
+        Settings fresh = readSettings(SettingsFile(m_ini), m_program, prompts);
+        fresh.formulaGuard = true;
+        writeSettingsAtExit(SettingsFile(m_ini), fresh, false, false);
+        QVERIFY(!iniText().contains(QStringLiteral("数式ガード")));
     }
 
     // What the close writes comes back at the next start, whole: paths past

@@ -178,6 +178,14 @@ private Q_SLOTS:
         s.answerLoginFor(backend);
         dialog.chooseDataSource();
         QVERIFY2(s.prompts.messages.isEmpty(), qPrintable(s.prompts.messages.join(u'\n')));
+        // The list marks the data source in use, and only that one.
+        QCOMPARE(s.prompts.offeredSources.size(), 1);
+        QStringList inUse;
+        for (const DataSourceInfo &source : s.prompts.offeredSources.first()) {
+            if (source.inUse)
+                inUse << source.name;
+        }
+        QCOMPARE(inUse, QStringList{backend.dsn});
         QVERIFY2(dialog.txtDbname.startsWith(QStringLiteral("DSN=%1;").arg(backend.dsn)), qPrintable(dialog.txtDbname));
         QCOMPARE(dialog.lblODBCname, backend.dsn);
         QCOMPARE(s.app.settings.dataSourceName, backend.dsn);

@@ -7,6 +7,7 @@
 #include "support/peer_programs.h"
 #include "support/scripted_prompts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -58,6 +59,78 @@ private Q_SLOTS:
 
         QTRY_COMPARE(peer::recordedArguments(env.argv),
                      (QStringList{u"--calc"_s, u"two words"_s, u"-x"_s, file}));
+    }
+
+    // LibreOffice, configured by name or by path, is told how the file is
+    // written: the character set of the run, and the rest of the export's form.
+    void libreOfficeGetsTheImportOptions_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("charset");
+        QTest::newRow("soffice, CP932") << u"soffice"_s << int(csv_format::Encoding::Cp932) << u"60"_s;
+        QTest::newRow("libreoffice, UTF-8") << u"libreoffice"_s << int(csv_format::Encoding::Utf8) << u"76"_s;
+        QTest::newRow("localc, UTF-8 with BOM") << u"localc"_s << int(csv_format::Encoding::Utf8Bom) << u"76"_s;
+    }
+    void libreOfficeGetsTheImportOptions()
+    {
+        QFETCH(QString, program);
+        QFETCH(int, encoding);
+        QFETCH(QString, charset);
+        Env env;
+        const QString office = peer::argumentRecorder(env.dir + u"/bin/"_s + program, env.argv);
+        const QString file = env.csv(u"売上 一覧.csv"_s);
+        env.app.settings.excelCommand = u"\"%1\" --calc"_s.arg(office);
+        peer::SearchPath path(env.dir + u"/nothing here"_s);
+
+        openCsvAfterRun(env.app, file, csv_format::Encoding(encoding));
+
+        const QString filter = u"--infilter=Text - txt - csv (StarCalc):44,34,%1,1,,1041,false,true"_s.arg(charset);
+        QTRY_COMPARE(peer::recordedArguments(env.argv), (QStringList{u"--calc"_s, filter, file}));
+    }
+
+    // Without a command, the document starter would hand the file to the
+    // desktop's CSV program; when that is LibreOffice it is started itself,
+    // with the import options. Another program is left to the starter.
+    void theDesktopsLibreOfficeGetsTheImportOptions_data()
+    {
+        QTest::addColumn<QString>("application");
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("LibreOffice Calc") << u"libreoffice-calc.desktop"_s << u"libreoffice --calc %U"_s << true;
+        QTest::newRow("Gnumeric") << u"gnumeric.desktop"_s << u"gnumeric %U"_s << false;
+    }
+    void theDesktopsLibreOfficeGetsTheImportOptions()
+    {
+        QFETCH(QString, application);
+        QFETCH(QString, exec);
+        QFETCH(bool, direct);
+        Env env;
+        const QString bin = env.dir + u"/bin"_s;
+        const QString program = exec.section(u' ', 0, 0);
+        peer::argumentRecorder(bin + u'/' + program, env.argv);
+        peer::argumentRecorder(bin + u"/xdg-open"_s, env.argv + u".starter"_s);
+        peer::writeScript(bin + u"/xdg-mime"_s,
+                          u"[ \"$*\" = 'query default text/csv' ] && echo %1\n"_s.arg(application));
+        QVERIFY(QDir().mkpath(env.dir + u"/share/applications"_s));
+        QFile entry(env.dir + u"/share/applications/"_s + application);
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write(u"[Desktop Entry]\nName=Calc\nExec=%1\n[Desktop Action New]\nExec=other\n"_s.arg(exec).toUtf8());
+        entry.close();
+        peer::Variable dataHome("XDG_DATA_HOME", env.dir + u"/share"_s);
+        peer::Variable dataDirs("XDG_DATA_DIRS", env.dir + u"/nothing here"_s);
+        peer::SearchPath path(bin);
+        const QString file = env.csv(u"my data.csv"_s);
+
+        openCsvAfterRun(env.app, file, csv_format::Encoding::Cp932);
+
+        if (direct) {
+            QTRY_COMPARE(peer::recordedArguments(env.argv),
+                         (QStringList{u"--calc"_s, u"--infilter="_s + document_launch::libreOfficeCsvFilter(csv_format::Encoding::Cp932), file}));
+        } else {
+            QTRY_COMPARE(peer::recordedArguments(env.argv + u".starter"_s), QStringList{file});
+            QVERIFY(peer::recordedArguments(env.argv).isEmpty());
+        }
     }
 
     void withoutACommandTheDocumentStarterOpensIt()

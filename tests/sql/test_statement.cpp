@@ -249,7 +249,9 @@ private Q_SLOTS:
         QTest::newRow("full-width open quote only") << "NAME" << 0 << "’abc" << "" << "テキストデータは’で括ってください（全角の ’ が含まれています）" << "txtKey10";
         QTest::newRow("full-width digit") << "CODE" << 0 << "３" << "" << ok << "";
         QTest::newRow("full-width signed decimal") << "CODE" << 6 << "－１２．５" << "＋1" << ok << "";
-        QTest::newRow("full-width digit and a letter") << "CODE" << 0 << "３ａ" << "" << "数字を入力してください（全角の ３ が含まれています）" << "txtKey10";
+        QTest::newRow("full-width digit and a letter") << "CODE" << 0 << "３ａ" << "" << "数字を入力してください（全角の ａ が含まれています）" << "txtKey10";
+        QTest::newRow("full-width digit and a counter word") << "CODE" << 0 << "３こ" << "" << "数字を入力してください（全角の こ が含まれています）" << "txtKey10";
+        QTest::newRow("kanji after a date") << "DAY" << 0 << "'2024-01-05'日" << "" << "日付データは’または＃で括ってください（全角の 日 が含まれています）" << "txtKey10";
         QTest::newRow("ideographic space in a number") << "CODE" << 6 << "1" << "1　2" << "数字を入力してください（全角の 空白 が含まれています）" << "txtKey20";
         QTest::newRow("full-width digits in a date") << "DAY" << 0 << "２０２４" << "" << "日付データは’または＃で括ってください（全角の ２ が含まれています）" << "txtKey10";
         QTest::newRow("function name as text") << "NAME" << 0 << "'load_extension(''x'')'" << "" << ok << "";

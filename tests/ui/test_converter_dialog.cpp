@@ -90,7 +90,12 @@ private Q_SLOTS:
         for (const auto &[name, text, length] : numbers) {
             auto *box = child<QLineEdit>(&dialog, name);
             QCOMPARE(box->text(), text);
-            QCOMPARE(box->maxLength(), length);
+            // Typing stops at the box's length.
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, u"9999999"_s);
+            QCOMPARE(box->text(), QString(length, u'9'));
+            box->setText(text);
             QVERIFY(box->alignment() & Qt::AlignRight);
         }
         auto *clear = child<QCheckBox>(&dialog, "chkClear");
@@ -189,25 +194,21 @@ private Q_SLOTS:
             if (how == u"keys"_s) {
                 QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
             } else {
-                bool pasteOffered = false;
-                QTimer::singleShot(0, [&] {
-                    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-                    QAction *paste = nullptr;
-                    const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-                    for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
-                        if (action->text().endsWith(u'\t' + shortcut))
-                            paste = action;
-                    }
-                    pasteOffered = paste && paste->isEnabled();
-                    if (pasteOffered)
-                        paste->trigger();
-                    if (menu)
-                        menu->close();
-                });
-                QContextMenuEvent menu(QContextMenuEvent::Mouse, box->rect().center(),
-                                       box->mapToGlobal(box->rect().center()));
-                QApplication::sendEvent(box, &menu);
-                QVERIFY(pasteOffered);
+                // The line edit's own menu, which pops up and returns at once.
+                QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, box->rect().center(),
+                                            box->mapToGlobal(box->rect().center()));
+                QApplication::sendEvent(box, &menuEvent);
+                QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QAction *paste = nullptr;
+                const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+                for (QAction *action : menu->actions()) {
+                    if (action->text().endsWith(u'\t' + shortcut))
+                        paste = action;
+                }
+                QVERIFY(paste && paste->isEnabled());
+                paste->trigger();
+                menu->close();
             }
         }
         QCOMPARE(box->text(), shown);

@@ -11,12 +11,15 @@
 #include "support/widgets.h"
 #include "ui/window_helpers.h"
 #include "designer/texts.h"
+#include "sql/texts.h"
+#include "ui/texts.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
 #include <QScrollBar>
 #include <QScrollArea>
+#include <QStyle>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -597,6 +600,186 @@ private Q_SLOTS:
         QTest::keyClick(max, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(max->text(), QStringLiteral("10025"));
         QCOMPARE(s.window.model().txtMax, QStringLiteral("10025"));
+    }
+
+    // The test screen is too small for the designer: its controls scroll,
+    // and the run buttons and Close stay in view below them. Wherever the
+    // view stands, a press on a button that is wholly in view is a click on
+    // it: taking the focus from the mouse does not scroll the view under
+    // the release. The press and the release go through the window, by
+    // position, as the window system delivers them.
+    void everyButtonInViewTakesItsClick_data()
+    {
+        QTest::addColumn<int>("position"); // of the scroll range, in halves
+        QTest::newRow("top") << 0;
+        QTest::newRow("middle") << 1;
+        QTest::newRow("bottom") << 2;
+    }
+    void everyButtonInViewTakesItsClick()
+    {
+        QFETCH(int, position);
+        REQUIRE_BACKEND("sqlite");
+        Shown s(*backend);
+        int ran = 0;
+        s.dataSourceDialog = [&] {
+            ++ran;
+            return DataSourceDialogModel::Result{DataSourceDialogModel::Outcome::Connected, std::nullopt};
+        };
+        QApplication::setActiveWindow(&s.window);
+        s.pick("cmbTable", u"売上"_s);
+        auto *scroll = s.child<QScrollArea>("scrollArea");
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const int scrolledTo = bar->maximum() * position / 2;
+
+        const QRect view(scroll->viewport()->mapTo(&s.window, QPoint(0, 0)), scroll->viewport()->size());
+        const auto inView = [&](QWidget *w) {
+            const QRect at(w->mapTo(&s.window, QPoint(0, 0)), w->size());
+            return w->isVisible() && w->isEnabled() && (view.contains(at) || !scroll->isAncestorOf(w));
+        };
+        // Each button with what shows that its click ran.
+        const int windowsBefore = s.conditionFileWindows;
+        const QList<std::pair<const char *, std::function<bool()>>> buttons{
+            {"cmdEnv", [&] { return ran == 1; }},
+            {"cmdRead", [&] { return s.conditionFileWindows == windowsBefore + 1; }},
+            {"cmdSave", [&] { return s.conditionFileWindows == windowsBefore + 2; }},
+            {"cmdSelAll", [&] { return s.child<QListWidget>("lstSel")->count() == 0; }},
+            {"cmdCanAll", [&] { return s.child<QListWidget>("lstSelected")->count() == 0; }},
+            {"cmdSql", [&] { return !s.child<QLabel>("lblMsg")->text().isEmpty(); }},
+            {"cmdExe", [&] { return !s.child<QLabel>("lblMsg")->text().isEmpty(); }},
+            {"cmdEnd", [&] { return s.db.prompts.messages.contains(texts::saveOnExitQuestion()); }},
+        };
+        QStringList pressed;
+        for (const auto &[name, ran] : buttons) {
+            auto *button = s.child<QPushButton>(name);
+            // A run that names a control to correct brings that one into view.
+            bar->setValue(scrolledTo);
+            if (!inView(button))
+                continue;
+            if (QLatin1String(name) == "cmdEnd")
+                s.db.prompts.answers.enqueue(Answer::Cancel);
+            s.window.model().lblMsg.clear();
+            s.window.render();
+            const QPoint at = button->mapTo(&s.window, button->rect().center());
+            QTest::mousePress(s.window.windowHandle(), Qt::LeftButton, {}, at);
+            QCOMPARE(bar->value(), scrolledTo);
+            QTest::mouseRelease(s.window.windowHandle(), Qt::LeftButton, {}, at);
+            QVERIFY2(ran(), name);
+            if (QLatin1String(name) == "cmdEnv")
+                s.pick("cmbTable", u"売上"_s);
+            pressed << QLatin1String(name);
+        }
+        // The command buttons are always among them.
+        for (const char *name : {"cmdSql", "cmdExe", "cmdEnd"})
+            QVERIFY2(pressed.contains(QLatin1String(name)), qPrintable(pressed.join(u' ')));
+        QVERIFY(pressed.size() > 3);
+    }
+
+    // Where the screen has room for the whole designer, nothing scrolls and
+    // the command buttons stand right under the sort keys, as in one layout.
+    void commandButtonsFollowTheControlsWhereAllFits()
+    {
+        REQUIRE_BACKEND("sqlite");
+        Shown s(*backend);
+        auto *scroll = s.child<QScrollArea>("scrollArea");
+        auto *content = s.child<QWidget>("content");
+        auto *actions = s.child<QWidget>("actionRow");
+        s.window.setFixedSize(std::max(content->sizeHint().width(), actions->sizeHint().width()) + 40,
+                              content->sizeHint().height() + actions->sizeHint().height()
+                                  + s.child<QWidget>("statusRow")->sizeHint().height() + 40);
+        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        auto *frame2 = s.child<QWidget>("Frame2");
+        auto *create = s.child<QPushButton>("cmdSql");
+        const int frameBottom = frame2->mapTo(&s.window, QPoint(0, frame2->height())).y();
+        const int buttonTop = create->mapTo(&s.window, QPoint(0, 0)).y();
+        QVERIFY2(buttonTop - frameBottom < 3 * s.window.style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing) + 12,
+                 qPrintable(QStringLiteral("%1 px between the sort keys and the buttons").arg(buttonTop - frameBottom)));
+        // Tab goes from the last of the controls on to the buttons, as before.
+        QWidget *next = s.child<QLineEdit>("txtMax")->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        QCOMPARE(next, static_cast<QWidget *>(create));
+    }
+
+    // A run's check empties the status line, and the window shows it empty
+    // before the statement window opens over it; while the run goes on no
+    // button shows the focus, and afterwards the pressed one has it again.
+    void aRunShowsAnEmptyStatusLineAndParksTheFocus_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("作成") << u"cmdSql"_s;
+        QTest::newRow("Excel に変換") << u"cmdCnv"_s;
+    }
+    void aRunShowsAnEmptyStatusLineAndParksTheFocus()
+    {
+        QFETCH(QString, button);
+        REQUIRE_BACKEND("sqlite");
+        ConnectedApp db(*backend);
+        db.app.settings.showStatement = true;
+        db.app.settings.converterPath = u"/bin/true"_s;
+        RecordingSeams recording(db.app);
+        // The statement window: what the designer looks like behind it.
+        struct LookingStatementView : StatementView {
+            AppState &app;
+            QWidget *window = nullptr;
+            int statusPixels = -1;
+            QWidget *focus = nullptr;
+            QString focusedButton;
+            explicit LookingStatementView(AppState &a) : app(a) {}
+            void showModal() override
+            {
+                auto *label = window->findChild<QLabel *>(u"lblMsg"_s);
+                const QRect at(label->mapTo(window, QPoint(0, 0)), label->size());
+                const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+                const QImage drawn = shot.copy(QRect(at.topLeft() * shot.devicePixelRatio(), at.size() * shot.devicePixelRatio()));
+                statusPixels = 0;
+                for (int y = 0; y < drawn.height(); ++y) {
+                    for (int x = 0; x < drawn.width(); ++x) {
+                        const QColor c = drawn.pixelColor(x, y);
+                        statusPixels += c.red() > c.green() + 60 && c.green() < 0x60; // the dark red of the text
+                    }
+                }
+                focus = QApplication::focusWidget();
+                for (QPushButton *b : window->findChildren<QPushButton *>()) {
+                    if (b->hasFocus())
+                        focusedButton = b->objectName();
+                }
+                app.cancelRequested = 1;
+            }
+        } statement(db.app);
+        RunSeams runSeams{recording, recording, recording, statement};
+        QTemporaryDir dir;
+        SettingsFile settingsFile(dir.filePath(u"torvelo.ini"_s));
+        DesignerWindow window(db.app, settingsFile, runSeams, DesignerWindows{});
+        statement.window = &window;
+        window.show();
+        window.firstActivation();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *table = window.findChild<QComboBox *>(u"cmbTable"_s);
+        table->setCurrentIndex(table->findText(u"売上"_s));
+        Q_EMIT table->activated(table->currentIndex());
+        QTest::mouseClick(window.findChild<QPushButton *>(u"cmdSelAll"_s), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QRadioButton *>(u"optMax0"_s), Qt::LeftButton);
+        auto *max = window.findChild<QLineEdit *>(u"txtMax"_s);
+        max->setFocus();
+        max->selectAll();
+        QTest::keyClick(max, Qt::Key_Backspace);
+        auto *pressed = window.findChild<QPushButton *>(button);
+        QVERIFY(pressed->isVisible());
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(window.findChild<QLabel *>(u"lblMsg"_s)->text(), texts::setRowLimit());
+        QCOMPARE(statement.statusPixels, -1); // refused before any statement
+
+        max->setFocus();
+        QTest::keyClicks(max, u"50"_s);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QVERIFY(statement.statusPixels >= 0);
+        QCOMPARE(statement.statusPixels, 0);
+        QVERIFY2(!qobject_cast<QPushButton *>(statement.focus),
+                 qPrintable(statement.focus ? statement.focus->objectName() : u"none"_s));
+        QCOMPARE(statement.focusedButton, QString());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(pressed));
     }
 
     // The Enter chain ends on a button; a frame shows it has the focus.

@@ -21,12 +21,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QScreen>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,6 +105,60 @@ void frameWhenUp(Frame &frame, bool &seen, int attempts = 500)
         if (auto *dialog = qobject_cast<QDialog *>(window))
             dialog->done(QDialog::Rejected);
     });
+}
+
+bool windowManagerIs(const char *name)
+{
+    QProcess process;
+    process.start(u"sh"_s, {u"-c"_s, u"xprop -id $(xprop -root _NET_SUPPORTING_WM_CHECK | awk '{print $5}') _NET_WM_NAME"_s});
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).contains(u'"' + QLatin1String(name) + u'"');
+}
+
+// The window manager's title bar over the window, as drawn on the screen,
+// the window active.
+QImage titleBar(QWidget *window)
+{
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window);
+    QTest::qWait(300); // the manager redraws the frame as active
+    const QRect outer = window->frameGeometry();
+    const int title = window->geometry().top() - outer.top();
+    if (title <= 0)
+        return {};
+    return window->screen()->grabWindow(0, outer.left(), outer.top(), outer.width(), title).toImage();
+}
+
+// The buttons at the right end of a title bar: runs of columns that differ
+// from the bar's own colour in the same row (a title bar may be shaded
+// from top to bottom), taken between the title and the buttons.
+int titleButtons(const QImage &bar)
+{
+    const int plainColumn = bar.width() * 3 / 4;
+    const auto differs = [&](int x, int y) {
+        const QColor a = bar.pixelColor(x, y), b = bar.pixelColor(plainColumn, y);
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60;
+    };
+    int buttons = 0;
+    bool inButton = false;
+    int gap = 0;
+    // From the right end leftwards, until a stretch of plain bar as wide as
+    // the bar is high ends the buttons.
+    for (int x = bar.width() - 1; x > plainColumn; --x) {
+        bool marked = false;
+        for (int y = bar.height() / 4; y <= bar.height() * 3 / 4 && !marked; ++y)
+            marked = differs(x, y);
+        if (marked) {
+            buttons += !inButton;
+            inButton = true;
+            gap = 0;
+        } else {
+            inButton = false;
+            if (++gap > bar.height())
+                break;
+        }
+    }
+    return buttons;
 }
 
 class NoSeams : public ProgressView, public EventPump, public ScreenSaver, public StatementView {
@@ -236,6 +293,37 @@ private Q_SLOTS:
         QVERIFY2(frame.allowed.contains(u"MINIMIZE"_s), qPrintable(frame.allowed.join(u' ')));
         for (const char *action : {"MAXIMIZE_HORZ", "MAXIMIZE_VERT"})
             QVERIFY2(!frame.allowed.contains(QLatin1String(action)), qPrintable(frame.allowed.join(u' ')));
+        QVERIFY2(!frame.motifAllowsMaximise, qPrintable(frame.motif));
+
+        // The drawn frame, not only the hints: beside a window of the same
+        // width and title that can be maximised, the designer's title bar
+        // has one button fewer at its right end.
+        const QImage drawn = titleBar(&designer);
+        designer.hide();
+        QWidget reference;
+        reference.setWindowTitle(designer.windowTitle());
+        reference.resize(designer.width(), 200);
+        reference.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reference));
+        QVERIFY(!frameOf(&reference).allowed.isEmpty());
+        const QImage resizable = titleBar(&reference);
+        if (!qEnvironmentVariableIsEmpty("TORVEL_FRAME_SHOTS")) {
+            drawn.save(qEnvironmentVariable("TORVEL_FRAME_SHOTS") + u"/designer-title.png"_s);
+            resizable.save(qEnvironmentVariable("TORVEL_FRAME_SHOTS") + u"/resizable-title.png"_s);
+        }
+        QVERIFY(!drawn.isNull() && drawn.size() == resizable.size());
+        const int designerButtons = titleButtons(drawn);
+        const int referenceButtons = titleButtons(resizable);
+        QVERIFY(referenceButtons >= 2);
+        // Openbox 3.6 lays out its title buttons by window type alone: it
+        // draws a maximise button on every normal window, whatever the Motif
+        // hints and the allowed actions say (the button does nothing). Only
+        // a utility or toolbar type removes it, and with it the minimise
+        // button this window must keep.
+        if (windowManagerIs("Openbox"))
+            QEXPECT_FAIL("", "openbox draws the maximise button on every normal window", Continue);
+        QVERIFY2(designerButtons == referenceButtons - 1,
+                 qPrintable(u"%1 buttons on the designer, %2 on a resizable window"_s.arg(designerButtons).arg(referenceButtons)));
     }
 };
 

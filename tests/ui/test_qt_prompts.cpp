@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 
 class TestQtPrompts : public QObject {
@@ -41,6 +42,25 @@ private Q_SLOTS:
 
     // The file dialog starts in the folder of the path it is given, lists
     // the filters by their descriptions, and hands back the path typed.
+    // The list of data sources opens on the one in use, not on the first.
+    void dataSourceListSelectsTheOneInUse()
+    {
+        QtPrompts prompts(QStringLiteral("Torvel for ODBC"));
+        QString current;
+        whenShown<QDialog>([&](QDialog *dialog) {
+            auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("lstDataSource"));
+            QVERIFY(list && list->currentItem());
+            current = list->currentItem()->text(0);
+            dialog->accept();
+        });
+        const std::optional<QString> chosen = prompts.chooseDataSource(
+            {DataSourceInfo{QStringLiteral("Alpha"), QStringLiteral("SQLite3"), false},
+             DataSourceInfo{QStringLiteral("Demo"), QStringLiteral("SQLite3"), false, true},
+             DataSourceInfo{QStringLiteral("Zeta"), QStringLiteral("PostgreSQL"), true}});
+        QCOMPARE(current, QStringLiteral("Demo"));
+        QCOMPARE(chosen, std::optional<QString>(QStringLiteral("Demo")));
+    }
+
     void fileDialog()
     {
         QTemporaryDir dir;
