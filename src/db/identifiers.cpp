@@ -43,6 +43,10 @@ void IdentifierRules::addDriverKeywords(const QStringList &driverKeywords)
 IdentifierRules IdentifierRules::of(OdbcSession &session)
 {
     IdentifierRules rules;
+    // Before any connection there is no driver to ask and no statement that
+    // could run: the rules of an unknown database serve the checks.
+    if (!session.connectionHandle())
+        return rules;
     const DbResult<QByteArray> quote = session.infoText(SQL_IDENTIFIER_QUOTE_CHAR);
     if (!quote.ok()) {
         // Names would go unquoted: the connection's statements are refused.
