@@ -332,9 +332,13 @@ private Q_SLOTS:
         // left behind was not closed under the driver, whose fetch goes on
         // until the block has come. Then the left run's worker gives it back
         // to the server, and nothing else.
-        QVERIFY(run.connected.value(pidQuery) != leftBackend);
-        const QString leftThere = u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(leftBackend);
-        QTRY_COMPARE_WITH_TIMEOUT(run.probe.value(leftThere), u"0"_s, 120000);
+        // When the server answers the cancel within the wait (the block's
+        // FETCH is cancelled, not finished), the connection is kept instead,
+        // and nothing is left behind to give back.
+        if (run.connected.value(pidQuery) != leftBackend) {
+            const QString leftThere = u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(leftBackend);
+            QTRY_COMPARE_WITH_TIMEOUT(run.probe.value(leftThere), u"0"_s, 120000);
+        }
 
         // The left run's driver call has returned. A whole export later the
         // file is as the cancel left it and nothing else lies beside it: the
