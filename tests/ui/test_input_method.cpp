@@ -270,9 +270,12 @@ private Q_SLOTS:
         bool dialogSeen = false;
         whenShown<DetailDialog>([&](DetailDialog *dialog) {
             dialogSeen = true;
+            // Clicks through the X server land only once the window manager
+            // has mapped and placed the dialog.
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
             QVERIFY(clickOn(child<QRadioButton>(dialog, "optSel1")));
             auto *number = child<QLineEdit>(dialog, "txtNum");
-            QTRY_VERIFY(number->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(number->isEnabled(), 15000);
             QVERIFY(clickOn(number, 2));
             QTest::qWait(300);
             QCOMPARE(number->text(), QString());
